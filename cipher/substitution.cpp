@@ -1,0 +1,97 @@
+// The column substitution layer: each bit-column of the block, read as a byte (row r gives
+// bit r), is replaced through the byte substitution. The replacement is computed, not looked
+// up: a matching layer picks the one table row equal to the column, an output layer reads the
+// substituted bits off that row.
+#include <cstring>
+
+#include "cipher/cipher.h"
+#include "cipher/tables.h"
+
+namespace jiami {
+
+namespace {
+
+using Table = std::int32_t[256][8];
+
+void ConvertToSignedForm(Table& table) {
+    for (auto& row : table) {
+        for (auto& bit : row) {
+            bit = ToSignedForm(bit);
+        }
+    }
+}
+
+// Runs the network with `match` as the matching weights and `output` as the output weights.
+// Both tables must already be in signed form.
+void RunNetwork(const Table& match, const Table& output, const std::uint8_t* in,
+                std::uint8_t* out) {
+    std::uint8_t x[8];
+    std::memcpy(x, in, 8);
+
+    // The block's bits in signed form.
+    BitMatrix A;
+    for (int r = 0; r < 8; ++r) {
+        int v = x[r];
+        for (int c = 0; c < 8; ++c) {
+            A[r][c] = ToSignedForm(v % 2);
+            v /= 2;
+        }
+    }
+
+    // Matching layer, thresholded at 7: the sum is 8 for the one row equal to the column and
+    // at most 6 for every other, so exactly one C[j][c] per column is 1.
+    std::int32_t C[256][8];
+    for (int j = 0; j < 256; ++j) {
+        for (int c = 0; c < 8; ++c) {
+            std::int32_t sum = 0;
+            for (int r = 0; r < 8; ++r) {
+                sum += match[j][r] * A[r][c];
+            }
+            sum -= 7;
+            C[j][c] = sum <= 0 ? 0 : sum;
+        }
+    }
+
+    // Output weights: the transposed output table, as a signed copy.
+    std::int32_t W[8][256];
+    for (int k = 0; k < 8; ++k) {
+        for (int j = 0; j < 256; ++j) {
+            W[k][j] = ToSignedForm(output[j][k]);
+        }
+    }
+
+    // Output layer: each sum meets a single 1 in C, so it is +1 or -1.
+    BitMatrix F;
+    for (int k = 0; k < 8; ++k) {
+        for (int c = 0; c < 8; ++c) {
+            std::int32_t sum = 0;
+            for (int j = 0; j < 256; ++j) {
+                sum += W[k][j] * C[j][c];
+            }
+            F[k][c] = ToPlainForm(sum);
+        }
+    }
+
+    for (int k = 0; k < 8; ++k) {
+        int byte = 0;
+        for (int c = 0; c < 8; ++c) {
+            byte += F[k][c] << c;
+        }
+        out[k] = static_cast<std::uint8_t>(byte);
+    }
+}
+
+}  // namespace
+
+void ColumnSubstitute(const std::uint8_t* in, std::uint8_t* out) {
+    ConvertToSignedForm(Tables.ByteBitTable);
+    RunNetwork(Tables.ByteBitTable, Tables.SubstitutionBitTable, in, out);
+}
+
+void ColumnSubstituteInverse(const std::uint8_t* in, std::uint8_t* out) {
+    ConvertToSignedForm(Tables.SubstitutionBitTable);
+    ConvertToSignedForm(Tables.ByteBitTable);
+    RunNetwork(Tables.SubstitutionBitTable, Tables.ByteBitTable, in, out);
+}
+
+}  // namespace jiami

@@ -1,0 +1,73 @@
+#include "cipher/tables.h"
+
+#include <stdexcept>
+
+#include "cipher/cipher.h"
+
+namespace jiami {
+
+CipherTables Tables{};
+
+namespace {
+
+void FillBits(std::int32_t (&row)[8], int value) {
+    for (int k = 0; k < 8; ++k) {
+        row[k] = value % 2;
+        value /= 2;
+    }
+}
+
+}  // namespace
+
+void BuildCipherTables(const CipherKey& key) {
+    for (int rounds : key.RoundSchedule) {
+        if (rounds < 0 || rounds > 9) {
+            throw std::invalid_argument("a round schedule entry must be a digit 0 to 9");
+        }
+    }
+    Generator generator(key.seed);
+    CipherTables& t = Tables;
+
+    // The order of the draws fixes the tables: 402 of Random(63), then 402 of Random(255).
+    // Neither range reaches the last position, so bit 63 and byte value 255 stay fixed.
+    for (int i = 0; i < 64; ++i) {
+        t.BitPermutation[i] = i;
+    }
+    for (int swap = 0; swap < 201; ++swap) {
+        int a = generator.Random(63);
+        int b = generator.Random(63);
+        std::swap(t.BitPermutation[a], t.BitPermutation[b]);
+    }
+    for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 64; ++j) {
+            if (t.BitPermutation[j] == i) {
+                t.InverseBitPermutation[i] = j;
+            }
+        }
+    }
+
+    for (int j = 0; j < 256; ++j) {
+        FillBits(t.ByteBitTable[j], j);
+    }
+    int byteSubstitution[256];
+    for (int j = 0; j < 256; ++j) {
+        byteSubstitution[j] = j;
+    }
+    for (int swap = 0; swap < 201; ++swap) {
+        int a = generator.Random(255);
+        int b = generator.Random(255);
+        std::swap(byteSubstitution[a], byteSubstitution[b]);
+    }
+    for (int j = 0; j < 256; ++j) {
+        FillBits(t.SubstitutionBitTable[j], byteSubstitution[j]);
+    }
+    t.RoundSchedule = key.RoundSchedule;
+
+    CompileFastTables();
+}
+
+int RoundCount(std::uint64_t blockIndex) {
+    return Tables.RoundSchedule[blockIndex % 7] + 1;
+}
+
+}  // namespace jiami
