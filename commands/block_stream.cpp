@@ -1,0 +1,1 @@
+#include "commands/block_stream.h"

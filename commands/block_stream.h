@@ -1,0 +1,45 @@
+// Whole files through the block transform, in large chunks, on one or more threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "commands/files.h"
+
+namespace jiami {
+
+enum class Direction { Encrypt, Decrypt };
+
+struct StreamOptions {
+    unsigned threads = 1;            // 0: one per core
+    std::size_t chunkBytes = 1 << 20;  // a multiple of 8; memory stays within a few chunks per thread
+    // Called on the calling thread after each chunk is written, with the bytes written so far.
+    std::function<void(std::uint64_t bytesDone)> progress;
+};
+
+struct StreamResult {
+    std::uint64_t blocks = 0;  // whole blocks transformed and written
+    std::string tail;          // the 0 to 7 bytes after the last whole block, untouched
+};
+
+// Transforms every whole 8-byte block of `in` into `out`, block i (from 0) with index i,
+// written in order. The bytes of an incomplete last block are neither transformed nor written:
+// they come back in the result. Output is byte for byte what the block-by-block loop gives.
+StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
+                             const StreamOptions& options = {});
+
+// The desktop program's block stream: `inputPath` (which must exist; it is opened before the
+// output is touched) into `outputPath`, replaced atomically. `loopEnded` runs when the block
+// loop has ended, before the output is committed.
+//   Encrypt: an incomplete last block of n bytes is transformed together with the last 8 - n
+//            bytes of the previous block's result (zeros when there is none) and its first n
+//            bytes written, so the output has the input's length.
+//   Decrypt: the whole blocks are written and committed; then DataError is raised, saying how
+//            many trailing bytes were not a whole block (they are not written).
+void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                 Direction direction, const std::function<void()>& loopEnded = {});
+
+}  // namespace jiami

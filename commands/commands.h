@@ -1,0 +1,33 @@
+// The work behind start-up and the Encrypt and Decrypt buttons. Every routine takes the drive
+// folder, the folder that holds the three fixed files.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "cipher/cipher.h"
+#include "commands/text_buffer.h"
+
+namespace jiami {
+
+inline constexpr const char* PlaintextFileName = "xf.txt";
+inline constexpr const char* CiphertextFileName = "yf.txt";
+inline constexpr const char* DecryptedFileName = "zf.txt";
+
+// Writes the eight-x sample "xf.txt", loads the text buffer from it and builds the cipher tables
+// for `key` (once per process and key). When the sample file cannot be written the tables are
+// still built, and the error is raised afterwards.
+void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& drive,
+                        const CipherKey& key = CipherKey{});
+
+// The number of bytes in the file, every byte counted (a Ctrl-Z byte too).
+std::uint64_t CountTextLength(const std::filesystem::path& path);
+
+// Saves the text buffer and the sample lines as "xf.txt", pads it with 1 to 8 spaces to whole
+// blocks, shows it with its length and encrypts it into "yf.txt", adding the status lines.
+void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive);
+
+// Decrypts "yf.txt" into "zf.txt", adding the status lines.
+void DecryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive);
+
+}  // namespace jiami

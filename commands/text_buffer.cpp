@@ -1,0 +1,1 @@
+#include "commands/text_buffer.h"
