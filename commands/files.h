@@ -13,7 +13,7 @@ namespace jiami {
 
 // A file opened for reading only. Every failure raises IoError naming the file.
 class InputFile {
-public:
+  public:
     explicit InputFile(std::filesystem::path path);  // ENOENT gives "File not found"
     static InputFile StandardInput();                // fd 0; its Path() is "-"
     InputFile(InputFile&& other) noexcept;
@@ -29,7 +29,7 @@ public:
 
     const std::filesystem::path& Path() const noexcept { return path_; }
 
-private:
+  private:
     InputFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
     int fd_;
     std::filesystem::path path_;
@@ -37,7 +37,7 @@ private:
 
 // Where transformed bytes go.
 class Writer {
-public:
+  public:
     virtual ~Writer() = default;
     // Writes all `size` bytes or raises IoError; a write that stores fewer bytes than asked is
     // "Disk full".
@@ -55,7 +55,7 @@ public:
 // through. Destroyed without Commit (or when Commit fails), it removes the temporary file and
 // the target stays as it was.
 class AtomicFile final : public Writer {
-public:
+  public:
     explicit AtomicFile(std::filesystem::path target);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -67,15 +67,16 @@ public:
 
     const std::filesystem::path& Path() const noexcept override { return target_; }
 
-private:
+  private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
+    int failure_ = 0;  // errno of a failed write: the file is incomplete and never committed
 };
 
 // Standard output (fd 1), written with the same checks; Path() is "-".
 class StandardOutput final : public Writer {
-public:
+  public:
     using Writer::Write;
     void Write(const std::uint8_t* data, std::size_t size) override;
     const std::filesystem::path& Path() const noexcept override;
@@ -84,6 +85,8 @@ public:
 // Reads a whole file. Returns nothing, having read no more than `limit` + 1 bytes, when the
 // file holds more than `limit` bytes.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit);
+// The same from an input already open (standard input, say), read from where it stands.
+std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit);
 
 // Replaces `path` atomically with `bytes`.
 void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
