@@ -1,1 +1,94 @@
 #include "commands/text_buffer.h"
+
+#include <optional>
+#include <string>
+
+#include "commands/errors.h"
+#include "commands/files.h"
+
+namespace jiami {
+
+namespace {
+
+constexpr std::string_view LineBreak = "\r\n";
+
+bool EndsWithLineBreak(const std::string& text) {
+    return text.size() >= 2 && text.compare(text.size() - 2, 2, LineBreak) == 0;
+}
+
+// Every CR, CR LF and lone LF becomes CR LF.
+std::string ToCrLf(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size() + bytes.size() / 16);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c == '\r') {
+            text += LineBreak;
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else if (c == '\n') {
+            text += LineBreak;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+std::string QuotedWithReason(const char* what, const std::filesystem::path& path, int errnum) {
+    return std::string(what) + " \"" + path.string() + "\". " + SystemMessage(errnum);
+}
+
+}  // namespace
+
+TextBuffer::TextBuffer() : text_("Memo1") {}
+
+void TextBuffer::Add(std::string_view line) {
+    if (text_.empty() || EndsWithLineBreak(text_)) {
+        text_ += line;
+        text_ += LineBreak;
+    } else {
+        text_ += LineBreak;
+        text_ += line;
+    }
+}
+
+void TextBuffer::Clear() {
+    text_.clear();
+}
+
+void TextBuffer::SaveToFile(const std::filesystem::path& path) const {
+    std::optional<AtomicFile> file;
+    try {
+        file.emplace(path);
+    } catch (const IoError& e) {
+        throw IoError(e.Errno(), path, QuotedWithReason("Cannot create file", path, e.Errno()));
+    }
+    file->Write(text_);
+    file->Commit();
+}
+
+void TextBuffer::LoadFromFile(const std::filesystem::path& path) {
+    std::optional<InputFile> file;
+    try {
+        file.emplace(path);
+    } catch (const IoError& e) {
+        throw IoError(e.Errno(), path, QuotedWithReason("Cannot open file", path, e.Errno()));
+    }
+    std::optional<std::string> bytes = ReadWholeFile(*file, Capacity);
+    if (!bytes) {
+        throw Error("Text exceeds memo capacity", path);
+    }
+    // The text ends at the first NUL, as the text area's own text does.
+    std::string_view content(*bytes);
+    content = content.substr(0, content.find('\0'));
+    std::string text = ToCrLf(content);
+    // Lone line breaks grow by one byte each: the text must fit too, not just the file.
+    if (text.size() > Capacity) {
+        throw Error("Text exceeds memo capacity", path);
+    }
+    text_ = std::move(text);
+}
+
+}  // namespace jiami
