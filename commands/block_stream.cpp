@@ -1,1 +1,273 @@
 #include "commands/block_stream.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "cipher/cipher.h"
+#include "commands/errors.h"
+
+namespace jiami {
+
+namespace {
+
+// Buffers in flight per worker: one being transformed while the next waits, so that a worker
+// never idles while the calling thread reads or writes.
+constexpr std::size_t ChunksPerThread = 2;
+
+void Transform(Direction direction, std::uint8_t* data, std::size_t blockCount,
+               std::uint64_t firstBlockIndex) {
+    if (direction == Direction::Encrypt) {
+        EncryptBlocks(data, data, blockCount, firstBlockIndex);
+    } else {
+        DecryptBlocks(data, data, blockCount, firstBlockIndex);
+    }
+}
+
+std::size_t WholeChunkBytes(std::size_t chunkBytes) {
+    return std::max<std::size_t>(BlockSize, chunkBytes / BlockSize * BlockSize);
+}
+
+unsigned ThreadCount(unsigned requested) {
+    if (requested == 0) {
+        requested = std::thread::hardware_concurrency();
+    }
+    return std::max(1u, requested);
+}
+
+// One chunk read from the input: its whole blocks, and the bytes after them when the input
+// ended inside a block.
+struct Chunk {
+    std::vector<std::uint8_t> data;
+    std::size_t wholeBytes = 0;
+    std::uint64_t firstBlockIndex = 0;
+    bool transformed = false;
+};
+
+// Reads the next chunk; returns false when the input had nothing more. A read returns fewer
+// bytes than asked only at the end of the input, so only the last chunk can be short.
+bool ReadChunk(InputFile& in, Chunk& chunk, std::size_t chunkBytes, std::uint64_t firstBlockIndex,
+               StreamResult& result, bool& ended) {
+    chunk.data.resize(chunkBytes);
+    std::size_t got = in.Read(chunk.data.data(), chunkBytes);
+    ended = got < chunkBytes;
+    chunk.wholeBytes = got / BlockSize * BlockSize;
+    chunk.firstBlockIndex = firstBlockIndex;
+    chunk.transformed = false;
+    result.tail.assign(chunk.data.begin() + static_cast<std::ptrdiff_t>(chunk.wholeBytes),
+                       chunk.data.begin() + static_cast<std::ptrdiff_t>(got));
+    return chunk.wholeBytes > 0;
+}
+
+void WriteChunk(Writer& out, const Chunk& chunk, const StreamOptions& options,
+                StreamResult& result) {
+    out.Write(chunk.data.data(), chunk.wholeBytes);
+    result.blocks += chunk.wholeBytes / BlockSize;
+    if (options.progress) {
+        options.progress(result.blocks * BlockSize);
+    }
+}
+
+StreamResult TransformOnThisThread(InputFile& in, Writer& out, Direction direction,
+                                   const StreamOptions& options, std::size_t chunkBytes) {
+    StreamResult result;
+    Chunk chunk;
+    bool ended = false;
+    while (!ended && ReadChunk(in, chunk, chunkBytes, result.blocks, result, ended)) {
+        Transform(direction, chunk.data.data(), chunk.wholeBytes / BlockSize,
+                  chunk.firstBlockIndex);
+        WriteChunk(out, chunk, options, result);
+    }
+    return result;
+}
+
+// The pipeline: the calling thread reads chunks into a ring of buffers and writes them back
+// out strictly in order, while the workers transform whatever has been read. A buffer is read
+// into again only after it has been written, which bounds the memory whatever the input size.
+class Pipeline {
+  public:
+    Pipeline(Direction direction, unsigned threads, std::size_t chunkBytes)
+        : direction_(direction), ring_(threads * ChunksPerThread) {
+        for (Chunk& chunk : ring_) {
+            chunk.data.reserve(chunkBytes);
+        }
+        workers_.reserve(threads);
+        for (unsigned i = 0; i < threads; ++i) {
+            workers_.emplace_back([this] { Work(); });
+        }
+    }
+
+    Pipeline(const Pipeline&) = delete;
+    Pipeline& operator=(const Pipeline&) = delete;
+
+    // Also on the way out of an exception from reading or writing: the workers finish the
+    // chunk they hold, take no other, and are joined before the buffers go.
+    ~Pipeline() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workAvailable_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
+    std::size_t Size() const { return ring_.size(); }
+
+    // The slot for sequence number `sequence`; the calling thread alone touches a slot that is
+    // not queued.
+    Chunk& Slot(std::uint64_t sequence) { return ring_[sequence % ring_.size()]; }
+
+    void Submit(std::uint64_t sequence) {
+        {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(&Slot(sequence));
+        }
+        workAvailable_.notify_one();
+    }
+
+    Chunk& WaitTransformed(std::uint64_t sequence) {
+        Chunk& chunk = Slot(sequence);
+        std::unique_lock lock(mutex_);
+        chunkDone_.wait(lock, [&] { return chunk.transformed; });
+        return chunk;
+    }
+
+  private:
+    void Work() {
+        for (;;) {
+            Chunk* chunk;
+            {
+                std::unique_lock lock(mutex_);
+                workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                if (stopping_) {
+                    return;
+                }
+                chunk = queue_.front();
+                queue_.pop_front();
+            }
+            Transform(direction_, chunk->data.data(), chunk->wholeBytes / BlockSize,
+                      chunk->firstBlockIndex);
+            {
+                std::lock_guard lock(mutex_);
+                chunk->transformed = true;
+            }
+            chunkDone_.notify_all();
+        }
+    }
+
+    Direction direction_;
+    std::vector<Chunk> ring_;
+    std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable chunkDone_;
+    std::deque<Chunk*> queue_;
+    bool stopping_ = false;
+    std::vector<std::thread> workers_;
+};
+
+StreamResult TransformInPipeline(InputFile& in, Writer& out, Direction direction,
+                                 const StreamOptions& options, std::size_t chunkBytes,
+                                 unsigned threads) {
+    StreamResult result;
+    Pipeline pipeline(direction, threads, chunkBytes);
+    std::uint64_t nextRead = 0;   // sequence number of the next chunk to read
+    std::uint64_t nextWrite = 0;  // and of the next chunk to write
+    std::uint64_t blocksRead = 0;
+    bool ended = false;
+    for (;;) {
+        while (!ended && nextRead - nextWrite < pipeline.Size()) {
+            Chunk& chunk = pipeline.Slot(nextRead);
+            if (!ReadChunk(in, chunk, chunkBytes, blocksRead, result, ended)) {
+                break;
+            }
+            blocksRead += chunk.wholeBytes / BlockSize;
+            pipeline.Submit(nextRead++);
+        }
+        if (nextWrite == nextRead) {
+            return result;
+        }
+        WriteChunk(out, pipeline.WaitTransformed(nextWrite++), options, result);
+    }
+}
+
+// Passes bytes on and keeps the last block written, which the encrypt tail rule needs.
+class LastBlockKeeper final : public Writer {
+  public:
+    explicit LastBlockKeeper(Writer& out) : out_(out) {}
+
+    using Writer::Write;
+    void Write(const std::uint8_t* data, std::size_t size) override {
+        out_.Write(data, size);
+        if (size >= BlockSize) {
+            std::memcpy(last_.data(), data + size - BlockSize, BlockSize);
+        } else if (size > 0) {
+            std::memmove(last_.data(), last_.data() + size, BlockSize - size);
+            std::memcpy(last_.data() + BlockSize - size, data, size);
+        }
+    }
+    const std::filesystem::path& Path() const noexcept override { return out_.Path(); }
+
+    const Block& Last() const { return last_; }
+
+  private:
+    Writer& out_;
+    Block last_{};  // zeros until a block has been written
+};
+
+std::string TrailingBytesMessage(const std::filesystem::path& path, std::size_t count) {
+    std::string bytes = std::to_string(count) + (count == 1 ? " byte" : " bytes");
+    return path.string() + ": " + bytes + " at the end " + (count == 1 ? "is" : "are") +
+           " not a whole 8-byte block and " + (count == 1 ? "was" : "were") + " not decrypted";
+}
+
+}  // namespace
+
+StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
+                             const StreamOptions& options) {
+    std::size_t chunkBytes = WholeChunkBytes(options.chunkBytes);
+    unsigned threads = ThreadCount(options.threads);
+    if (std::optional<std::uint64_t> size = in.RegularFileSize()) {
+        // No more workers than there are chunks to share out.
+        std::uint64_t chunks = (*size + chunkBytes - 1) / chunkBytes;
+        threads = static_cast<unsigned>(
+            std::min<std::uint64_t>(threads, std::max<std::uint64_t>(chunks, 1)));
+    }
+    if (threads == 1) {
+        return TransformOnThisThread(in, out, direction, options, chunkBytes);
+    }
+    return TransformInPipeline(in, out, direction, options, chunkBytes, threads);
+}
+
+void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
+                 Direction direction, const std::function<void()>& loopEnded,
+                 const StreamOptions& options) {
+    InputFile in(inputPath);
+    AtomicFile out(outputPath);
+    LastBlockKeeper keeper(out);
+    StreamResult result = TransformStream(in, keeper, direction, options);
+
+    const std::size_t tailSize = result.tail.size();
+    if (direction == Direction::Encrypt && tailSize > 0) {
+        // The short last block: its bytes in front of the rest of the previous block's result.
+        Block block = keeper.Last();
+        std::memcpy(block.data(), result.tail.data(), tailSize);
+        EncryptBlocks(block.data(), block.data(), 1, result.blocks);
+        out.Write(block.data(), tailSize);
+    }
+    if (loopEnded) {
+        loopEnded();
+    }
+    out.Commit();
+    if (direction == Direction::Decrypt && tailSize > 0) {
+        throw DataError(TrailingBytesMessage(inputPath, tailSize), inputPath);
+    }
+}
+
+}  // namespace jiami

@@ -14,8 +14,9 @@ namespace jiami {
 enum class Direction { Encrypt, Decrypt };
 
 struct StreamOptions {
-    unsigned threads = 1;            // 0: one per core
-    std::size_t chunkBytes = 1 << 20;  // a multiple of 8; memory stays within a few chunks per thread
+    unsigned threads = 1;  // 0: one per core
+    std::size_t chunkBytes =
+        1 << 20;  // a multiple of 8; memory stays within a few chunks per thread
     // Called on the calling thread after each chunk is written, with the bytes written so far.
     std::function<void(std::uint64_t bytesDone)> progress;
 };
@@ -38,8 +39,11 @@ StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
 //            bytes of the previous block's result (zeros when there is none) and its first n
 //            bytes written, so the output has the input's length.
 //   Decrypt: the whole blocks are written and committed; then DataError is raised, saying how
-//            many trailing bytes were not a whole block (they are not written).
+//            many trailing bytes were not a whole block (they are not written). `loopEnded`
+//            runs before that commit, as the loop has ended.
+// `options` chooses the threads, the chunk size and a progress callback, as for TransformStream.
 void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                 Direction direction, const std::function<void()>& loopEnded = {});
+                 Direction direction, const std::function<void()>& loopEnded = {},
+                 const StreamOptions& options = {});
 
 }  // namespace jiami
