@@ -1,0 +1,45 @@
+#include "cli/demo.h"
+
+#include <string>
+
+#include "commands/commands.h"
+#include "commands/errors.h"
+#include "commands/gbk.h"
+#include "commands/text_buffer.h"
+
+namespace jiami {
+
+std::string TerminalText(std::string_view gbk) {
+    std::string text = GbkToUtf8(gbk);
+    std::string lines;
+    lines.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;  // the "\n" that follows stands for the pair
+        }
+        lines += text[i];
+    }
+    if (!lines.empty() && lines.back() != '\n') {
+        lines += '\n';
+    }
+    return lines;
+}
+
+void RunDemo(const std::filesystem::path& drive, const CipherKey& key, Writer& out) {
+    TextBuffer textBuffer;
+    StartupPreparation(textBuffer, drive, key);
+    EncryptCommand(textBuffer, drive);
+    DecryptCommand(textBuffer, drive);
+    out.Write(TerminalText(textBuffer.Text()));
+
+    // Both files are as small as the text area holds; anything larger is itself a mismatch.
+    const auto limit = TextBuffer::Capacity;
+    const auto plaintext = ReadWholeFile(drive / PlaintextFileName, limit);
+    const auto decrypted = ReadWholeFile(drive / DecryptedFileName, limit);
+    if (!plaintext || !decrypted || *plaintext != *decrypted) {
+        throw DataError(std::string(DecryptedFileName) + " differs from " + PlaintextFileName,
+                        drive / DecryptedFileName);
+    }
+}
+
+}  // namespace jiami

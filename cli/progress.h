@@ -1,0 +1,48 @@
+// A progress bar for long transforms, drawn on one line of standard error.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace jiami {
+
+// One line of progress: bytes done (of the total, when known), the rate so far and, when the
+// total is known, the time left. `seconds` is the time since the work began.
+std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
+
+class ProgressBar {
+  public:
+    using Clock = std::chrono::steady_clock;
+    using Sink = std::function<void(std::string_view)>;
+    using Now = std::function<Clock::time_point()>;
+
+    // Nothing is drawn until the work has run for `delay`, then at most every `interval`;
+    // an empty sink draws nothing at all.
+    ProgressBar(std::optional<std::uint64_t> total, Sink sink, Now now = Clock::now);
+    ProgressBar(const ProgressBar&) = delete;
+    ProgressBar& operator=(const ProgressBar&) = delete;
+    ~ProgressBar();  // erases the bar, so that a message written next starts on a clean line
+
+    // A bar on standard error when it is a terminal; otherwise one that draws nothing.
+    static Sink StandardErrorSink();
+
+    void Update(std::uint64_t done);
+    void Erase();
+
+    static constexpr Clock::duration delay = std::chrono::seconds(1);
+    static constexpr Clock::duration interval = std::chrono::milliseconds(200);
+
+  private:
+    std::optional<std::uint64_t> total_;
+    Sink sink_;
+    Now now_;
+    Clock::time_point start_;
+    Clock::time_point lastDrawn_{};
+    bool shown_ = false;
+};
+
+}  // namespace jiami

@@ -1,0 +1,47 @@
+#include "cli/transform.h"
+
+#include <array>
+#include <string>
+
+#include "cipher/cipher.h"
+#include "commands/errors.h"
+
+namespace jiami {
+
+std::string NotWholeBlocksMessage(std::uint64_t length) {
+    return "the input is " + std::to_string(length) +
+           " bytes, not a whole number of 8-byte blocks; use --pad to pad it with spaces";
+}
+
+void EncryptStream(InputFile& in, Writer& out, bool pad, const StreamOptions& options) {
+    const StreamResult result = TransformStream(in, out, Direction::Encrypt, options);
+    if (!pad) {
+        if (!result.tail.empty()) {
+            throw DataError(NotWholeBlocksMessage(result.blocks * BlockSize + result.tail.size()),
+                            in.Path());
+        }
+        return;
+    }
+    // The tail and its 1 to 8 spaces always make exactly one block, the last.
+    Block last;
+    last.fill(' ');
+    std::copy(result.tail.begin(), result.tail.end(), last.begin());
+    EncryptBlocks(last.data(), last.data(), 1, result.blocks);
+    out.Write(last.data(), last.size());
+    if (options.progress) {
+        options.progress((result.blocks + 1) * BlockSize);
+    }
+}
+
+std::size_t DecryptStream(InputFile& in, Writer& out, const StreamOptions& options) {
+    return TransformStream(in, out, Direction::Decrypt, options).tail.size();
+}
+
+void RaiseTrailingBytes(const InputFile& in, std::size_t trailing) {
+    throw DataError(
+        "the last " + std::to_string(trailing) + (trailing == 1 ? " byte is" : " bytes are") +
+            " not a whole 8-byte block and " + (trailing == 1 ? "was" : "were") + " not decrypted",
+        in.Path());
+}
+
+}  // namespace jiami
