@@ -1,0 +1,35 @@
+#include "ui/command_line.h"
+
+#include <string_view>
+
+namespace jiami {
+
+namespace {
+
+constexpr std::string_view Usage =
+    "Usage: jiami\n"
+    "\n"
+    "The jiami desktop window: a text area and the buttons 打开 (Open), 加密 (Encrypt),\n"
+    "解密 (Decrypt) and 退出 (Exit). It takes no options. At start it writes xf.txt with eight\n"
+    "x characters; Encrypt writes xf.txt and yf.txt, Decrypt writes zf.txt, all in the drive\n"
+    "folder: the current folder, or files/drive in ~/.config/jiami/jiami.conf.\n"
+    "For files of any size and for use without a display, see jiami-cli --help.\n";
+
+}  // namespace
+
+std::optional<int> HandleArguments(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err) {
+    if (argc <= 1) {
+        return std::nullopt;
+    }
+    const std::string_view first = argv[1];
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        out << Usage;
+        return 0;
+    }
+    err << "jiami: unexpected argument '" << first
+        << "': jiami takes no options (see jiami --help)\n";
+    return 2;
+}
+
+}  // namespace jiami

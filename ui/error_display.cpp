@@ -1,0 +1,36 @@
+#include "ui/error_display.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+namespace jiami {
+
+void MessageBoxErrorDisplay::ShowError(QWidget* parent, const QString& message) {
+    QMessageBox::critical(parent, QApplication::applicationName(), message);
+}
+
+QString WithFullStop(const QString& message) {
+    if (message.endsWith(u'.')) {
+        return message;
+    }
+    return message + u'.';
+}
+
+void RunHandler(ErrorDisplay& display, QWidget* parent, const std::function<void()>& body) {
+    QString message;
+    try {
+        body();
+        return;
+    } catch (const std::exception& e) {
+        // jiami's messages are UTF-8; a file name in one is the system's own bytes.
+        message = QString::fromUtf8(e.what());
+    } catch (...) {
+        message = QStringLiteral("Unknown error");
+    }
+    // Shown outside the catch block, so that a failure inside the box itself is not nested in
+    // the exception being handled.
+    display.ShowError(parent, WithFullStop(message));
+}
+
+}  // namespace jiami

@@ -1,0 +1,72 @@
+// The program's only window: a text area showing the text buffer, and the buttons Open,
+// Encrypt, Decrypt and Exit.
+#pragma once
+
+#include <QWidget>
+#include <exception>
+#include <filesystem>
+#include <functional>
+
+#include "commands/settings.h"
+#include "commands/text_buffer.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QStatusBar;
+
+namespace jiami {
+
+class ErrorDisplay;
+class FileDialog;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+  public:
+    // Lays out the components and runs FormCreate before the window is first shown. Errors go
+    // to `errorDisplay`; Open asks `openDialog`. Both must outlive the window.
+    TForm1(ErrorDisplay& errorDisplay, FileDialog& openDialog, QWidget* parent = nullptr);
+
+    // The text area's content as the commands see it.
+    const TextBuffer& Lines() const noexcept { return textBuffer_; }
+
+    // The components, in tab order (the status bar takes no focus).
+    QPushButton* exit;
+    QPlainTextEdit* Memo1;
+    QStatusBar* StatusBar1;
+    QPushButton* open;
+    QPushButton* jiami;
+    QPushButton* jiemi;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private slots:
+    void FormCreate();
+    void openClick();
+    void exitClick();
+    void jiamiClick();
+    void jiemiClick();
+
+  private:
+    int Scaled(int pixels) const;
+    QPushButton* CreateButton(const char* caption, QRect geometry, int fontPixels);
+    void CreateMemo();
+    void CreateStatusBar();
+    void SetTabOrder();
+
+    void ReadSettingsAtStart();
+    const std::filesystem::path& ConfiguredDrive() const;
+    void RunOnBuffer(const std::function<void()>& command);
+    void TakeTypedText();
+    void ShowBuffer(bool showEnd);
+
+    ErrorDisplay* errorDisplay_;
+    FileDialog* OpenDialog1;
+    TextBuffer textBuffer_;
+    std::filesystem::path drive_;
+    CipherKey key_;
+    std::exception_ptr settingsError_;  // set when the settings could not be read
+};
+
+}  // namespace jiami
