@@ -1,1 +1,299 @@
+#include "commands/commands.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "cipher/tables.h"
+#include "commands/errors.h"
+#include "flow_support.h"
+
+namespace jiami::test {
+namespace {
+
+// The sample lines and status lines as GBK bytes.
+const std::string SampleLines[] = {
+    "\xd5\xe2\xca\xc7\xd2\xbb\xb8\xf6\xca\xbe\xb7\xb6\xb1\xed\xd1\xdd",
+    "\xb4\xba\xcf\xfe            Quorin",
+    "\xb4\xba\xc3\xdf\xb2\xbb\xbe\xf5\xcf\xfe\xa3\xbb",
+    "\xb4\xa6\xb4\xa6\xce\xc5\xcc\xe4\xc4\xf1\xa1\xa3",
+    "\xd2\xb9\xc0\xb4\xb7\xe7\xd3\xea\xc9\xf9\xa3\xbb",
+    "\xbb\xa8\xc2\xe4\xd6\xaa\xb6\xe0\xc9\xd9\xa1\xa3",
+    "   2003.3.1.",
+};
+const std::string Encrypting = "\xbc\xd3\xc3\xdc\xb9\xfd\xb3\xcc";  // 加密过程
+const std::string Decrypting = "\xbd\xe2\xc3\xdc\xb9\xfd\xb3\xcc";  // 解密过程
+const std::string End = "\xbd\xe1\xca\xf8";                         // 结束
+const std::string CrLf = "\r\n";
+
+// The sample lines after a text that does not end with a line break...
+std::string SampleAfterText() {
+    std::string s;
+    for (const std::string& line : SampleLines) {
+        s += CrLf + line;
+    }
+    return s;
+}
+// ... and after one that is empty or ends with one.
+std::string SampleAfterLineBreak() {
+    std::string s;
+    for (const std::string& line : SampleLines) {
+        s += line + CrLf;
+    }
+    return s;
+}
+
+std::string Decrypted(std::string ciphertext) {
+    DecryptBlocks(Bytes(ciphertext), Bytes(ciphertext), ciphertext.size() / BlockSize, 0);
+    return ciphertext;
+}
+
+const CipherKey OtherKey{987654321u, {0, 9, 2, 7, 1, 1, 5}};
+
+class CommandsTest : public ::testing::Test {
+  protected:
+    // What the program does at start, in this test's folder.
+    void Start() { StartupPreparation(textBuffer_, folder_.Path()); }
+
+    TempFolder folder_;
+    TextBuffer textBuffer_;
+};
+
+// ---- start-up ----
+
+TEST_F(CommandsTest, StartupWritesTheSampleShowsItAndBuildsTheTablesForTheKey) {
+    WriteFile(folder_ / "xf.txt", "what an earlier run left");
+    Start();
+    EXPECT_EQ(ReadFile(folder_ / "xf.txt"), "xxxxxxxx");
+    EXPECT_EQ(textBuffer_.Text(), "xxxxxxxx");
+    EXPECT_EQ(std::vector<int>(Tables.BitPermutation, Tables.BitPermutation + 8),
+              (std::vector<int>{40, 11, 36, 7, 41, 46, 20, 15}));
+
+    // Another key builds other tables; the default key then builds the first ones again.
+    StartupPreparation(textBuffer_, folder_.Path(), OtherKey);
+    EXPECT_EQ(Tables.RoundSchedule, OtherKey.RoundSchedule);
+    EXPECT_NE(Tables.BitPermutation[0], 40);
+    Start();
+    EXPECT_EQ(Tables.BitPermutation[0], 40);
+    EXPECT_EQ(Tables.RoundSchedule, CipherKey{}.RoundSchedule);
+}
+
+// The same key again is not rebuilt: a rebuild would leave the bit tables in plain form, while
+// the single-block network has turned them to signed form (-1 for a 0 bit).
+TEST_F(CommandsTest, StartupDoesNotRebuildTheTablesOfTheKeyAlreadyBuilt) {
+    Start();
+    Block block{};
+    EncryptBlock(block.data(), block.data(), 0);
+    ASSERT_EQ(Tables.ByteBitTable[0][0], -1);
+    Start();
+    EXPECT_EQ(Tables.ByteBitTable[0][0], -1);
+}
+
+// A drive folder that cannot be written: the error is raised, the text stays, and the tables
+// are built all the same so that an older "yf.txt" still decrypts. As root ignores
+// permissions, the read-only folder is tried by a child that has given up root.
+TEST_F(CommandsTest, StartupInAFolderThatCannotBeWrittenStillBuildsTheTables) {
+    WriteFile(folder_ / "file", "a regular file, not a folder");
+    try {
+        StartupPreparation(textBuffer_, folder_ / "file", OtherKey);
+        ADD_FAILURE() << "no error for a folder under a regular file";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "Invalid filename");
+    }
+    EXPECT_EQ(textBuffer_.Text(), "Memo1");
+    EXPECT_EQ(Tables.RoundSchedule, OtherKey.RoundSchedule);
+
+    const std::filesystem::path drive = folder_ / "drive";
+    std::filesystem::create_directory(drive);
+    ::chmod(folder_.Path().c_str(), 0755);
+    ::chmod(drive.c_str(), 0555);
+    UseKey();
+    int status = RunInChild([&] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            return 10;
+        }
+        TextBuffer textBuffer;
+        try {
+            StartupPreparation(textBuffer, drive, OtherKey);
+            return 11;
+        } catch (const IoError& e) {
+            if (std::string(e.what()) != "File access denied") {
+                return 12;
+            }
+        }
+        return textBuffer.Text() == "Memo1" && Tables.RoundSchedule == OtherKey.RoundSchedule ? 0
+                                                                                              : 13;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(FileNames(drive).empty());
+}
+
+TEST_F(CommandsTest, CountTextLengthCountsEveryByte) {
+    struct Case {
+        std::string content;
+        std::uint64_t length;
+    };
+    const Case cases[] = {{"", 0}, {"ab\r\ncd", 6}, {std::string("ab\x1A\0cd", 6), 6}};
+    for (const Case& c : cases) {
+        WriteFile(folder_ / "f", c.content);
+        EXPECT_EQ(CountTextLength(folder_ / "f"), c.length);
+    }
+    EXPECT_THROW(CountTextLength(folder_ / "missing"), IoError);
+}
+
+// ---- Encrypt ----
+
+TEST_F(CommandsTest, FirstEncryptAfterStartPadsTheSampleTo128BytesAndEncryptsIt) {
+    Start();
+    EncryptCommand(textBuffer_, folder_.Path());
+
+    const std::string padded = "xxxxxxxx" + SampleAfterText() + std::string(8, ' ');
+    ASSERT_EQ(padded.size(), 128u);
+    const std::string xf = ReadFile(folder_ / "xf.txt");
+    EXPECT_EQ(xf, padded);
+    const std::string yf = ReadFile(folder_ / "yf.txt");
+    EXPECT_TRUE(yf == BlockByBlock(padded, Direction::Encrypt));
+    EXPECT_EQ(textBuffer_.Text(), padded + CrLf + "i=128" + CrLf + Encrypting + CrLf + End);
+}
+
+// Text typed before the click comes first; the padding is 1 to 8 spaces, 8 when the length
+// is already whole blocks.
+TEST_F(CommandsTest, EncryptPadsTypedTextWithOneToEightSpaces) {
+    struct Case {
+        std::string typed;
+        std::string plaintext;  // before the padding
+        std::size_t spaces;
+    };
+    const Case cases[] = {
+        {"", SampleAfterLineBreak(), 8},                     // 112 bytes
+        {"a", "a" + SampleAfterText(), 7},                   // 113
+        {"abc\r\n", "abc\r\n" + SampleAfterLineBreak(), 3},  // 117
+        {"abcd", "abcd" + SampleAfterText(), 4},             // 116
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "typed \"" << c.typed << "\"");
+        Start();
+        textBuffer_.SetText(c.typed);
+        EncryptCommand(textBuffer_, folder_.Path());
+        const std::string xf = ReadFile(folder_ / "xf.txt");
+        EXPECT_EQ(xf, c.plaintext + std::string(c.spaces, ' '));
+        EXPECT_TRUE(Decrypted(ReadFile(folder_ / "yf.txt")) == xf);
+        EXPECT_EQ(textBuffer_.Text(),
+                  xf + CrLf + "i=" + std::to_string(xf.size()) + CrLf + Encrypting + CrLf + End);
+    }
+}
+
+// A second click encrypts everything the text then holds, the status lines included.
+TEST_F(CommandsTest, SecondEncryptEncryptsTheShownTextWithItsStatusLines) {
+    Start();
+    EncryptCommand(textBuffer_, folder_.Path());
+    const std::string shown = textBuffer_.Text();
+    EncryptCommand(textBuffer_, folder_.Path());
+
+    const std::string plaintext = shown + SampleAfterText();
+    const std::string xf = ReadFile(folder_ / "xf.txt");
+    EXPECT_EQ(xf, plaintext + std::string(8 - plaintext.size() % 8, ' '));
+    EXPECT_EQ(xf.size() % 8, 0u);
+    EXPECT_TRUE(Decrypted(ReadFile(folder_ / "yf.txt")) == xf);
+    EXPECT_EQ(textBuffer_.Text(),
+              xf + CrLf + "i=" + std::to_string(xf.size()) + CrLf + Encrypting + CrLf + End);
+}
+
+// Ctrl-Z and NUL are bytes like any other in the plaintext: they are counted and padded, so
+// the ciphertext decrypts to the whole file. The text shown ends at the NUL.
+TEST_F(CommandsTest, CtrlZAndNulInTheTextAreEncryptedAndDecryptBack) {
+    Start();
+    const std::string typed("ab\x1A\0cd", 6);
+    textBuffer_.SetText(typed);
+    EncryptCommand(textBuffer_, folder_.Path());
+
+    const std::string plaintext = typed + SampleAfterText();
+    const std::string xf = ReadFile(folder_ / "xf.txt");
+    EXPECT_EQ(xf, plaintext + std::string(8 - plaintext.size() % 8, ' '));
+    EXPECT_EQ(textBuffer_.Text(),
+              "ab\x1A" + CrLf + "i=" + std::to_string(xf.size()) + CrLf + Encrypting + CrLf + End);
+    DecryptCommand(textBuffer_, folder_.Path());
+    EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == xf);
+}
+
+// ---- Decrypt ----
+
+// Encrypt then Decrypt gives back the padded plaintext, from a read-only ciphertext too;
+// a second Decrypt rewrites the same file and adds the two lines again.
+TEST_F(CommandsTest, DecryptAfterEncryptGivesBackThePlaintextEveryTime) {
+    Start();
+    EncryptCommand(textBuffer_, folder_.Path());
+    const std::string xf = ReadFile(folder_ / "xf.txt");
+    const std::string shown = textBuffer_.Text();
+    ::chmod((folder_ / "yf.txt").c_str(), 0444);
+
+    DecryptCommand(textBuffer_, folder_.Path());
+    EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == xf);
+    WriteFile(folder_ / "zf.txt", "spoilt");
+    DecryptCommand(textBuffer_, folder_.Path());
+    EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == xf);
+
+    const std::string lines = CrLf + Decrypting + CrLf + End;
+    EXPECT_EQ(textBuffer_.Text(), shown + lines + lines);
+}
+
+// A ciphertext from an earlier run decrypts in a run that has not encrypted.
+TEST_F(CommandsTest, DecryptNeedsNoEncryptInTheSameRun) {
+    const std::string plaintext = "xxxxxxxx" + SampleAfterText() + std::string(8, ' ');
+    UseKey();
+    WriteFile(folder_ / "yf.txt", BlockByBlock(plaintext, Direction::Encrypt));
+    Start();
+    DecryptCommand(textBuffer_, folder_.Path());
+    EXPECT_EQ(ReadFile(folder_ / "zf.txt"), plaintext);
+}
+
+TEST_F(CommandsTest, DecryptWithoutCiphertextFailsAndLeavesTheOutput) {
+    Start();
+    WriteFile(folder_ / "zf.txt", "older output");
+    try {
+        DecryptCommand(textBuffer_, folder_.Path());
+        ADD_FAILURE() << "no error for a missing yf.txt";
+    } catch (const IoError& e) {
+        EXPECT_STREQ(e.what(), "File not found");
+    }
+    EXPECT_EQ(ReadFile(folder_ / "zf.txt"), "older output");
+    EXPECT_EQ(textBuffer_.Text(), "xxxxxxxx" + CrLf + Decrypting);
+}
+
+// A full disk (here a child's file size limit) ends the command with "Disk full"; the old
+// "zf.txt" stays whole, no temporary file is left, and "结束" is not added.
+TEST_F(CommandsTest, DecryptOnAFullDiskFailsAndKeepsTheOldOutput) {
+    Start();
+    textBuffer_.SetText(RandomBytes(16 * 1024));
+    EncryptCommand(textBuffer_, folder_.Path());
+    WriteFile(folder_ / "zf.txt", "older output");
+
+    int status = RunInChild([&] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 10;
+        }
+        TextBuffer textBuffer;
+        try {
+            DecryptCommand(textBuffer, folder_.Path());
+            return 11;
+        } catch (const IoError& e) {
+            if (std::string(e.what()) != "Disk full") {
+                return 12;
+            }
+        }
+        return textBuffer.Text() == "Memo1" + CrLf + Decrypting ? 0 : 13;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadFile(folder_ / "zf.txt"), "older output");
+    EXPECT_EQ(FileNames(folder_.Path()), (std::vector<std::string>{"xf.txt", "yf.txt", "zf.txt"}));
+}
+
+}  // namespace
+}  // namespace jiami::test
