@@ -269,13 +269,18 @@ void Print(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// `jiami-cli: <file>: <message>`, the file left out when there is none or the message already
-// names it.
+// Messages with a text of their own name the file already: 'Cannot open file "<file>". ...'
+// or '<file>: ...'.
+bool NamesFile(const std::string& message, const std::string& path) {
+    return message.starts_with(path + ": ") || message.find('"' + path + '"') != std::string::npos;
+}
+
+// `jiami-cli: <file>: <message>`, or `jiami-cli: <message>` when there is no file.
 void PrintError(const jiami::Error& e) {
     std::string line(Program);
     const std::string path = e.Path().string();
     const std::string message = e.what();
-    if (!path.empty() && message.find(path) == std::string::npos) {
+    if (!path.empty() && !NamesFile(message, path)) {
         line += ": " + path;
     }
     line += ": " + message + "\n";

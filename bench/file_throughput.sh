@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Times, in one run, cp, openssl's AES-128-CTR and jiami-cli encrypt and decrypt (all threads
+# and one thread) of the same random file, and prints each time, the ratios to cp and to
+# openssl, and each command's peak memory.
+#   bench/file_throughput.sh [BUILD_DIR]     (default: build; only jiami-cli is built there)
+#   JIAMI_BENCH_MIB    file size in MiB (default 256)
+#   JIAMI_BENCH_RUNS   runs per command, the fastest counts (default 3)
+#   JIAMI_BENCH_DIR    folder for the files (default: a new folder under TMPDIR or /tmp)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+mib=${JIAMI_BENCH_MIB:-256}
+runs=${JIAMI_BENCH_RUNS:-3}
+
+for tool in openssl /usr/bin/time cmp; do
+    command -v "$tool" >/dev/null || { echo "file_throughput: needs $tool (scripts/install-deps)" >&2; exit 1; }
+done
+cmake --build "$build" --target jiami-cli -j 6 >/dev/null
+cli=$(realpath "$build/cli/jiami-cli")
+
+work=$(mktemp -d "${JIAMI_BENCH_DIR:-${TMPDIR:-/tmp}}/jiami-throughput-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# No settings file: the built-in key, whatever the user has configured.
+settings=$work/none.conf
+in=$work/plain
+head -c "$((mib * 1024 * 1024))" /dev/urandom >"$in"
+cat "$in" >/dev/null  # into the page cache, so that every command reads it from memory
+
+# best_time NAME COMMAND...: runs COMMAND $runs times; sets seconds (the fastest wall-clock
+# time) and peak_kib (the largest maximum resident set size).
+best_time() {
+    local name=$1
+    shift
+    seconds=
+    peak_kib=0
+    local i start end t kib
+    for ((i = 0; i < runs; i++)); do
+        start=$(date +%s%N)
+        /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
+        end=$(date +%s%N)
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+        kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+        if [ -z "$seconds" ] || awk -v t="$t" -v s="$seconds" 'BEGIN { exit !(t < s) }'; then
+            seconds=$t
+        fi
+        ((kib > peak_kib)) && peak_kib=$kib
+    done
+    printf '%-34s %8.3f s %9.1f MiB/s %8.1f MiB peak' "$name" "$seconds" \
+        "$(awk -v m="$mib" -v s="$seconds" 'BEGIN { print m / s }')" \
+        "$(awk -v k="$peak_kib" 'BEGIN { print k / 1024 }')"
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "file_throughput: ${mib} MiB of random bytes in $work, $(nproc) cores, best of $runs runs"
+best_time "cp" cp "$in" "$work/copy"
+cp_s=$seconds
+echo
+best_time "openssl enc -aes-128-ctr" openssl enc -aes-128-ctr \
+    -K 000102030405060708090a0b0c0d0e0f -iv 00000000000000000000000000000000 \
+    -in "$in" -out "$work/aes"
+ssl_s=$seconds
+printf '   %s x cp\n' "$(ratio "$ssl_s" "$cp_s")"
+
+row() {
+    local name=$1
+    shift
+    best_time "$name" "$@"
+    printf '   %s x cp   %s x openssl\n' "$(ratio "$seconds" "$cp_s")" "$(ratio "$seconds" "$ssl_s")"
+}
+row "jiami-cli encrypt (all threads)" "$cli" encrypt --settings "$settings" "$in" "$work/cipher"
+row "jiami-cli encrypt --threads 1" "$cli" encrypt --threads 1 --settings "$settings" "$in" "$work/cipher1"
+row "jiami-cli decrypt (all threads)" "$cli" decrypt --settings "$settings" "$work/cipher" "$work/back"
+row "jiami-cli decrypt --threads 1" "$cli" decrypt --threads 1 --settings "$settings" "$work/cipher" "$work/back1"
+
+cmp "$work/cipher" "$work/cipher1"
+cmp "$in" "$work/back"
+cmp "$in" "$work/back1"
+echo "file_throughput: ciphertexts agree and decrypt back to the input"

@@ -1,0 +1,54 @@
+// Runs the built jiami-cli as a child process, in a temporary folder of its own, and collects
+// its exit status, standard output and standard error.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace jiami::test {
+
+struct CliRun {
+    int status = -1;  // the exit status, or 128 + the signal that ended the child
+    std::string out;
+    std::string err;
+};
+
+struct CliCall {
+    std::vector<std::string> args{};
+    std::optional<std::string> input{};                 // fed through a pipe as standard input
+    std::optional<std::filesystem::path> stdinFile{};   // standard input read from this file
+    std::optional<std::filesystem::path> stdoutFile{};  // standard output appended to this file
+    std::filesystem::path cwd{};                        // default: the folder of the test
+};
+
+// Each test gets a fresh folder; the child sees it as its working directory and as HOME and
+// XDG_CONFIG_HOME, so that no user's settings reach it.
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CliRun Run(CliCall call) const;
+    CliRun Run(std::vector<std::string> args) const { return Run(CliCall{std::move(args)}); }
+
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    std::string P(const std::string& name) const { return Path(name).string(); }
+    // Every name in the test's folder, sorted.
+    std::vector<std::string> Names() const;
+
+    std::filesystem::path dir_;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+// Fixed-seed random bytes; the seed is part of every failure message that uses them.
+inline constexpr std::uint64_t RandomSeed = 20030301;
+std::string RandomBytes(std::size_t size, std::uint64_t seed = RandomSeed);
+
+}  // namespace jiami::test

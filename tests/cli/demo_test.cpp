@@ -1,0 +1,100 @@
+// jiami-cli demo: the desktop session (start-up, one Encrypt, one Decrypt) without a window.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cli_runner.h"
+#include "commands/gbk.h"
+
+namespace jiami::test {
+namespace {
+
+// The padded plaintext: the eight x of start-up, the seven sample lines, eight spaces.
+const std::string PaddedText =
+    "xxxxxxxx\r\n"
+    "这是一个示范表演\r\n"
+    "春晓            Quorin\r\n"
+    "春眠不觉晓；\r\n"
+    "处处闻啼鸟。\r\n"
+    "夜来风雨声；\r\n"
+    "花落知多少。\r\n"
+    "   2003.3.1.        ";
+
+const std::string ExpectedOutput =
+    "xxxxxxxx\n"
+    "这是一个示范表演\n"
+    "春晓            Quorin\n"
+    "春眠不觉晓；\n"
+    "处处闻啼鸟。\n"
+    "夜来风雨声；\n"
+    "花落知多少。\n"
+    "   2003.3.1.        \n"
+    "i=128\n"
+    "加密过程\n"
+    "结束\n"
+    "解密过程\n"
+    "结束\n";
+
+using DemoTest = CliTest;
+
+void ExpectDemoFiles(const std::filesystem::path& drive) {
+    const std::string xf = ReadFile(drive / "xf.txt");
+    EXPECT_EQ(xf.size(), 128u);
+    EXPECT_EQ(GbkToUtf8(xf), PaddedText);
+    EXPECT_EQ(ReadFile(drive / "yf.txt").size(), 128u);
+    EXPECT_NE(ReadFile(drive / "yf.txt"), xf);
+    EXPECT_EQ(ReadFile(drive / "zf.txt"), xf);
+}
+
+// DIR, or else the drive folder of the settings, or else the working directory.
+TEST_F(DemoTest, InAnEmptyFolderPrintsTheSessionAndLeavesTheThreeFiles) {
+    std::filesystem::create_directories(Path("given"));
+    std::filesystem::create_directories(Path("configured"));
+    std::filesystem::create_directories(Path("cwd"));
+    std::filesystem::create_directories(Path("config/jiami"));
+    WriteFile(Path("drive.conf"), "[files]\ndrive=" + P("configured") + "\n");
+    struct Row {
+        const char* name;
+        CliCall call;
+        std::filesystem::path drive;
+    };
+    const std::vector<Row> rows = {
+        {"DIR given", {{"demo", P("given")}}, Path("given")},
+        {"drive folder of --settings",
+         {{"demo", "--settings", P("drive.conf")}},
+         Path("configured")},
+        {"working directory", {{"demo"}, {}, {}, {}, Path("cwd")}, Path("cwd")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CliRun run = Run(row.call);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, ExpectedOutput);
+        ExpectDemoFiles(row.drive);
+    }
+}
+
+TEST_F(DemoTest, FailuresExitWithStatus1AndAMessage) {
+    WriteFile(Path("file"), "not a folder");
+    struct Row {
+        CliCall call;
+        std::string err;
+    };
+    const std::vector<Row> rows = {
+        {{{"demo", P("file")}}, "jiami-cli: " + P("file/xf.txt") + ": Invalid filename\n"},
+        {{{"demo", P("missing")}}, "jiami-cli: " + P("missing/xf.txt") + ": File not found\n"},
+        {{{"demo", "."}, {}, {}, "/dev/full"}, "jiami-cli: -: Disk full\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.call.args.back());
+        const CliRun run = Run(row.call);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, row.err);
+    }
+}
+
+}  // namespace
+}  // namespace jiami::test

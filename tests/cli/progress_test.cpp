@@ -1,0 +1,92 @@
+// The progress bar: its line, and when it is drawn and erased.
+#include "cli/progress.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace jiami {
+namespace {
+
+constexpr std::uint64_t MiB = 1 << 20;
+
+TEST(FormatProgressTest, ShowsBytesRateAndTimeLeft) {
+    struct Row {
+        std::uint64_t done;
+        std::optional<std::uint64_t> total;
+        double seconds;
+        std::string line;
+    };
+    const std::vector<Row> rows = {
+        {128 * MiB, 256 * MiB, 2.0,
+         "[############............]  50%  128.0 MiB / 256.0 MiB  64.0 MiB/s  0:02 left"},
+        {0, 3 * MiB, 0.0, "[........................]   0%  0 B / 3.0 MiB  0 B/s"},
+        {3 * MiB, 3 * MiB, 1.5,
+         "[########################] 100%  3.0 MiB / 3.0 MiB  2.0 MiB/s  0:00 left"},
+        {MiB, 3700 * MiB, 1.0,
+         "[........................]   0%  1.0 MiB / 3.6 GiB  1.0 MiB/s  1:01:39 left"},
+        {5 * MiB + MiB / 2, std::nullopt, 2.0, "5.5 MiB  2.8 MiB/s"},
+        {512, std::nullopt, 0.5, "512 B  1.0 KiB/s"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(FormatProgress(row.done, row.total, row.seconds), row.line);
+    }
+}
+
+// A clock the test moves by hand, and a sink that keeps what was drawn.
+struct Terminal {
+    ProgressBar::Clock::time_point now{};
+    std::vector<std::string> drawn;
+    ProgressBar::Sink Sink() {
+        return [this](std::string_view text) { drawn.emplace_back(text); };
+    }
+    ProgressBar::Now Clock() {
+        return [this] { return now; };
+    }
+};
+
+TEST(ProgressBarTest, DrawsOnlyAfterASecondAndNotTooOften) {
+    using std::chrono::milliseconds;
+    Terminal t;
+    {
+        ProgressBar bar(10 * MiB, t.Sink(), t.Clock());
+        t.now += milliseconds(900);
+        bar.Update(MiB);
+        EXPECT_TRUE(t.drawn.empty());
+        t.now += milliseconds(100);
+        bar.Update(2 * MiB);
+        ASSERT_EQ(t.drawn.size(), 1u);
+        EXPECT_EQ(t.drawn[0],
+                  "\r\033[K[####....................]  20%  2.0 MiB / 10.0 MiB  "
+                  "2.0 MiB/s  0:04 left");
+        t.now += milliseconds(100);
+        bar.Update(3 * MiB);
+        EXPECT_EQ(t.drawn.size(), 1u);
+        t.now += milliseconds(100);
+        bar.Update(4 * MiB);
+        EXPECT_EQ(t.drawn.size(), 2u);
+    }
+    // Destroyed, say by an error on its way to standard error: the line is cleared.
+    ASSERT_EQ(t.drawn.size(), 3u);
+    EXPECT_EQ(t.drawn[2], "\r\033[K");
+}
+
+TEST(ProgressBarTest, ShortWorkAndNoTerminalDrawNothing) {
+    Terminal t;
+    {
+        ProgressBar bar(MiB, t.Sink(), t.Clock());
+        t.now += std::chrono::milliseconds(999);
+        bar.Update(MiB);
+        bar.Erase();
+    }
+    EXPECT_TRUE(t.drawn.empty());
+
+    ProgressBar silent(MiB, ProgressBar::Sink{}, t.Clock());
+    t.now += std::chrono::seconds(5);
+    silent.Update(MiB / 2);  // would crash on an empty sink if it tried to draw
+}
+
+}  // namespace
+}  // namespace jiami

@@ -1,0 +1,284 @@
+// jiami-cli encrypt and decrypt: round trips through files and pipes, the key from the
+// settings, the refusal of inputs that are not whole blocks, and failures that must leave OUT
+// as it was.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "cipher/cipher.h"
+#include "cli_runner.h"
+#include "commands/commands.h"
+#include "commands/gbk.h"
+#include "commands/text_buffer.h"
+
+namespace jiami::test {
+namespace {
+
+constexpr std::size_t MiB = std::size_t{1} << 20;  // the block stream's default chunk
+
+// The ciphertext of whole blocks computed here: block by block through the network for small
+// inputs, through the bulk path (checked against the network by the cipher's own tests) for
+// large ones.
+std::string Encrypted(const std::string& plain, const CipherKey& key = {}) {
+    BuildCipherTables(key);
+    std::string cipher = plain;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(cipher.data());
+    const std::size_t blocks = cipher.size() / BlockSize;
+    if (cipher.size() <= 8192) {
+        for (std::size_t i = 0; i < blocks; ++i) {
+            EncryptBlock(bytes + BlockSize * i, bytes + BlockSize * i, i);
+        }
+    } else {
+        EncryptBlocks(bytes, bytes, blocks, 0);
+    }
+    return cipher;
+}
+
+void ExpectSuccess(const CliRun& run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // and no progress bar: standard error is not a terminal
+}
+
+class RoundTripTest : public CliTest, public ::testing::WithParamInterface<std::size_t> {};
+
+// Every way in and out, and every thread count, gives the same bytes, and they decrypt back.
+TEST_P(RoundTripTest, FilesAndPipesAndThreadCountsAgree) {
+    const std::size_t length = GetParam();
+    SCOPED_TRACE("length " + std::to_string(length) + ", seed " + std::to_string(RandomSeed));
+    const std::string plain = RandomBytes(length);
+    WriteFile(Path("plain"), plain);
+    const std::string expected = Encrypted(plain);
+
+    ExpectSuccess(Run({"encrypt", "--threads", "1", "plain", "one"}));
+    ExpectSuccess(Run({"encrypt", "plain", "all"}));
+    ExpectSuccess(Run(CliCall{{"encrypt", "--threads", "3", "-", "fromPipe"}, plain}));
+    const CliRun piped = Run(CliCall{{"encrypt", "--threads=5", "-", "-"}, plain});
+    ExpectSuccess(piped);
+    EXPECT_TRUE(ReadFile(Path("one")) == expected);
+    EXPECT_TRUE(ReadFile(Path("all")) == expected);
+    EXPECT_TRUE(ReadFile(Path("fromPipe")) == expected);
+    EXPECT_TRUE(piped.out == expected);
+
+    ExpectSuccess(Run({"decrypt", "--threads", "1", "one", "back"}));
+    EXPECT_TRUE(ReadFile(Path("back")) == plain);
+    const CliRun back = Run(CliCall{{"decrypt", "-", "-"}, expected});
+    ExpectSuccess(back);
+    EXPECT_TRUE(back.out == plain);
+    ExpectSuccess(
+        Run(CliCall{{"decrypt", "--threads", "7", "-", "backFromStdin"}, {}, Path("one")}));
+    EXPECT_TRUE(ReadFile(Path("backFromStdin")) == plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, RoundTripTest,
+                         ::testing::Values(0, 8, 8 * 1024, MiB - 8, MiB, MiB + 8, 3 * MiB + 8 * 37),
+                         [](const auto& test) { return "Bytes" + std::to_string(test.param); });
+
+using KeyTest = CliTest;
+
+TEST_F(KeyTest, TheKeyComesFromTheSettingsFile) {
+    const std::string plain = RandomBytes(8 * 7 * 9);
+    WriteFile(Path("plain"), plain);
+    const std::string settings = "[cipher]\nseed=4242\nroundSchedule=0918273\n";
+    const CipherKey key{4242, {0, 9, 1, 8, 2, 7, 3}};
+    std::filesystem::create_directories(Path("config/jiami"));
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        const char* defaultFile;  // written as $XDG_CONFIG_HOME/jiami/jiami.conf
+        CipherKey key;
+    };
+    const std::vector<Row> rows = {
+        {"built-in key without a settings file", {}, nullptr, CipherKey{}},
+        {"--settings FILE", {"--settings", "given.conf"}, nullptr, key},
+        {"--settings=FILE over the default file",
+         {"--settings=given.conf"},
+         "[cipher]\nseed=1\n",
+         key},
+        {"the default file", {}, settings.c_str(), key},
+        {"a missing --settings file means the built-in key",
+         {"--settings", "none.conf"},
+         settings.c_str(),
+         CipherKey{}},
+    };
+    WriteFile(Path("given.conf"), settings);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(Path("config/jiami/jiami.conf"));
+        if (row.defaultFile != nullptr) {
+            WriteFile(Path("config/jiami/jiami.conf"), row.defaultFile);
+        }
+        std::vector<std::string> encrypt{"encrypt"};
+        encrypt.insert(encrypt.end(), row.options.begin(), row.options.end());
+        encrypt.insert(encrypt.end(), {"plain", "cipher"});
+        ExpectSuccess(Run(encrypt));
+        EXPECT_TRUE(ReadFile(Path("cipher")) == Encrypted(plain, row.key));
+
+        std::vector<std::string> decrypt{"decrypt"};
+        decrypt.insert(decrypt.end(), row.options.begin(), row.options.end());
+        decrypt.insert(decrypt.end(), {"cipher", "back"});
+        ExpectSuccess(Run(decrypt));
+        EXPECT_TRUE(ReadFile(Path("back")) == plain);
+    }
+}
+
+TEST_F(KeyTest, AnInvalidSettingsFileIsAnErrorAndWritesNothing) {
+    WriteFile(Path("plain"), std::string(16, 'p'));
+    WriteFile(Path("bad.conf"), "[cipher]\nseed=banana\n");
+    const CliRun run = Run({"encrypt", "--settings", "bad.conf", "plain", "cipher"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("bad.conf"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("seed"), std::string::npos) << run.err;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"bad.conf", "plain"}));
+}
+
+using RefusalTest = CliTest;
+
+// 13 bytes is not whole blocks: refused with exit 1, naming --pad, OUT left as it was and no
+// temporary file left behind, whether IN is a file (refused before anything is written) or a
+// pipe (refused when its end shows it).
+TEST_F(RefusalTest, EncryptRefusesAnInputThatIsNotWholeBlocks) {
+    const std::string plain = RandomBytes(13);
+    WriteFile(Path("plain"), plain);
+    struct Row {
+        const char* name;
+        CliCall call;
+        bool outFile;
+    };
+    const std::vector<Row> rows = {
+        {"file to file", {{"encrypt", "plain", "out"}}, true},
+        {"file to standard output", {{"encrypt", "plain", "-"}}, false},
+        {"pipe to file", {{"encrypt", "-", "out"}, plain}, true},
+        {"pipe to file, many threads", {{"encrypt", "--threads", "8", "-", "out"}, plain}, true},
+        {"pipe to standard output", {{"encrypt", "-", "-"}, plain}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriteFile(Path("out"), "old content");
+        const CliRun run = Run(row.call);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("13 bytes"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--pad"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadFile(Path("out")), "old content");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"out", "plain"}));
+        if (row.call.input) {
+            // What came before the end was a whole block and may have gone out already.
+            EXPECT_TRUE(run.out.empty() || run.out == Encrypted(plain.substr(0, 8)));
+        } else {
+            EXPECT_EQ(run.out, "");
+        }
+    }
+}
+
+// Decrypting a ciphertext cut short writes every whole block, keeps OUT, and then fails
+// naming the bytes left over.
+TEST_F(RefusalTest, DecryptOfATruncatedCiphertextWritesTheWholeBlocksAndFails) {
+    const std::string plain = RandomBytes(8 * 100);
+    const std::string cut = Encrypted(plain).substr(0, 8 * 99 + 3);
+    WriteFile(Path("cut"), cut);
+    const std::vector<CliCall> calls = {
+        {{"decrypt", "cut", "out"}},
+        {{"decrypt", "--threads", "4", "-", "out"}, cut},
+    };
+    for (const CliCall& call : calls) {
+        SCOPED_TRACE(call.args[1]);
+        WriteFile(Path("out"), "old content");
+        const CliRun run = Run(call);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("3 bytes at the end are not a whole 8-byte block"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(ReadFile(Path("out")) == plain.substr(0, 8 * 99));
+    }
+    const CliRun toStdout = Run({"decrypt", "cut", "-"});
+    EXPECT_EQ(toStdout.status, 1);
+    EXPECT_TRUE(toStdout.out == plain.substr(0, 8 * 99));
+    EXPECT_EQ(toStdout.err,
+              "jiami-cli: cut: 3 bytes at the end are not a whole 8-byte block and "
+              "were not decrypted\n");
+}
+
+using FailureTest = CliTest;
+
+// Each failure exits 1 with `jiami-cli: <file>: <platform text>` and leaves OUT as it was.
+TEST_F(FailureTest, FileErrorsNameTheFileAndLeaveOutputAsItWas) {
+    WriteFile(Path("plain"), RandomBytes(64));
+    std::filesystem::create_directory(Path("folder"));
+    struct Row {
+        CliCall call;
+        std::string message;
+    };
+    const std::vector<Row> rows = {
+        {{{"encrypt", P("missing"), P("out")}}, P("missing") + ": File not found"},
+        {{{"decrypt", "missing", "out"}}, "missing: File not found"},
+        {{{"encrypt", "folder", "out"}}, "folder: File access denied"},
+        {{{"encrypt", "plain", "plain/out"}}, "plain/out: Invalid filename"},
+        {{{"decrypt", "plain", "nowhere/out"}}, "nowhere/out: File not found"},
+        {{{"encrypt", "plain", "folder"}}, "folder: File access denied"},
+        {{{"encrypt", "plain", "-"}, {}, {}, "/dev/full"}, "-: Disk full"},
+        {{{"decrypt", "-", "-"}, RandomBytes(3 * MiB), {}, "/dev/full"}, "-: Disk full"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.message);
+        WriteFile(Path("out"), "old content");
+        const CliRun run = Run(row.call);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "jiami-cli: " + row.message + "\n");
+        EXPECT_EQ(ReadFile(Path("out")), "old content");
+        EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "out", "plain"}));
+        EXPECT_TRUE(std::filesystem::is_empty(Path("folder")));
+    }
+}
+
+using PadTest = CliTest;
+
+// --pad appends 1 to 8 spaces, 8 when the length is already whole blocks; the result is one
+// block longer at most and decrypts to the input and its spaces.
+TEST_F(PadTest, PadAppendsOneToEightSpaces) {
+    for (const std::size_t length : {0, 1, 7, 8, 9, 15, 16, 8 * 1024 + 5}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        const std::string plain = RandomBytes(length, RandomSeed + length);
+        const std::string padded = plain + std::string(8 - length % 8, ' ');
+        WriteFile(Path("plain"), plain);
+        ExpectSuccess(Run({"encrypt", "--pad", "plain", "fromFile"}));
+        const CliRun piped = Run(CliCall{{"encrypt", "-", "--pad", "-"}, plain});
+        ExpectSuccess(piped);
+        EXPECT_TRUE(ReadFile(Path("fromFile")) == Encrypted(padded));
+        EXPECT_TRUE(piped.out == Encrypted(padded));
+        ExpectSuccess(Run({"decrypt", "fromFile", "back"}));
+        EXPECT_TRUE(ReadFile(Path("back")) == padded);
+    }
+}
+
+// The window's Encrypt pads "xf.txt" and encrypts it into "yf.txt"; `encrypt --pad` of that
+// plaintext without its padding gives the same "yf.txt". The typed texts give pads of 8, 5, 6
+// and 1 spaces; Ctrl-Z bytes count like any other.
+TEST_F(PadTest, PadGivesTheBytesOfTheWindowsEncrypt) {
+    const std::vector<std::optional<std::string>> typed = {
+        std::nullopt, "abc", Utf8ToGbk("一二\r\nxyzw"), "\x1a\x1a\x1a\x1a\x1a\x1a\x1a"};
+    const std::vector<std::size_t> pads = {8, 5, 6, 1};
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(i));
+        const std::filesystem::path drive = Path("drive" + std::to_string(i));
+        std::filesystem::create_directory(drive);
+        TextBuffer textBuffer;
+        StartupPreparation(textBuffer, drive);
+        if (typed[i]) {
+            textBuffer.SetText(*typed[i]);
+        }
+        EncryptCommand(textBuffer, drive);
+
+        std::string plain = ReadFile(drive / PlaintextFileName);
+        const std::size_t end = plain.find_last_not_of(' ') + 1;  // the sample text ends in "."
+        EXPECT_EQ(plain.size() - end, pads[i]);
+        plain.resize(end);
+        WriteFile(Path("unpadded"), plain);
+        ExpectSuccess(Run({"encrypt", "--pad", "unpadded", "cipher"}));
+        EXPECT_TRUE(ReadFile(Path("cipher")) == ReadFile(drive / CiphertextFileName));
+    }
+}
+
+}  // namespace
+}  // namespace jiami::test
