@@ -147,22 +147,29 @@ void DecodeGbk(std::string_view gbk, OnChar character, OnStandIn standIn) {
     }
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Writes the UTF-8 form of `c` at `out` and returns the end of it.
+char* PutUtf8(char* out, char32_t c) {
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        *out++ = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | c >> 6);
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | c >> 12);
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | c >> 18);
-        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        *out++ = static_cast<char>(0xF0 | c >> 18);
+        *out++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
     }
+    return out;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    char buffer[4];
+    out.append(buffer, PutUtf8(buffer, c));
 }
 
 bool IsSurrogate(char32_t c) {
@@ -201,20 +208,21 @@ class LineCounter {
     throw EncodingError(message + " cannot be encoded in GBK");
 }
 
-// Appends the GBK bytes of `c`; stand-ins become their bytes.
-void AppendGbk(std::string& out, char32_t c, const LineCounter& lines) {
+// Writes the GBK bytes of `c` at `out` (stand-ins become their bytes) and returns their end.
+char* PutGbk(char* out, char32_t c, const GbkTables& tables, const LineCounter& lines) {
     if (c >= StandInBase + 0x80 && c <= StandInBase + 0xFF) {
-        out += static_cast<char>(c - StandInBase);
-        return;
+        *out++ = static_cast<char>(c - StandInBase);
+        return out;
     }
-    std::uint16_t code = c < 0x10000 ? Tables().Code(static_cast<char16_t>(c)) : NoCode;
+    std::uint16_t code = c < 0x10000 ? tables.Code(static_cast<char16_t>(c)) : NoCode;
     if (code == NoCode) {
         ThrowUnencodable(c, lines.Line());
     }
     if (code >= 0x100) {
-        out += static_cast<char>(code >> 8);
+        *out++ = static_cast<char>(code >> 8);
     }
-    out += static_cast<char>(code & 0xFF);
+    *out++ = static_cast<char>(code & 0xFF);
+    return out;
 }
 
 // The code point of a well-formed UTF-8 sequence at the start of `s` and its length, or a
@@ -253,18 +261,22 @@ std::pair<char32_t, std::size_t> NextUtf8(const std::uint8_t* s, std::size_t siz
 
 }  // namespace
 
+// The conversions write into a buffer sized for the longest result and cut it to size.
+
 std::u16string GbkToUtf16(std::string_view gbk) {
-    std::u16string text;
-    text.reserve(gbk.size());
+    std::u16string text(gbk.size(), u'\0');  // one unit per byte at most
+    char16_t* out = text.data();
     DecodeGbk(
-        gbk, [&](char16_t ch) { text += ch; },
-        [&](std::uint8_t b) { text += static_cast<char16_t>(StandInBase + b); });
+        gbk, [&](char16_t ch) { *out++ = ch; },
+        [&](std::uint8_t b) { *out++ = static_cast<char16_t>(StandInBase + b); });
+    text.resize(static_cast<std::size_t>(out - text.data()));
     return text;
 }
 
 std::string Utf16ToGbk(std::u16string_view text) {
-    std::string gbk;
-    gbk.reserve(text.size() * 2);
+    const GbkTables& tables = Tables();
+    std::string gbk(text.size() * 2, '\0');  // two bytes per unit at most
+    char* out = gbk.data();
     LineCounter lines;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
@@ -273,37 +285,41 @@ std::string Utf16ToGbk(std::u16string_view text) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
-        AppendGbk(gbk, c, lines);
+        out = PutGbk(out, c, tables, lines);
         lines.See(c);
     }
+    gbk.resize(static_cast<std::size_t>(out - gbk.data()));
     return gbk;
 }
 
 std::string GbkToUtf8(std::string_view gbk) {
-    std::string utf8;
-    utf8.reserve(gbk.size() + gbk.size() / 2);
+    std::string utf8(gbk.size() * 3, '\0');  // three bytes per byte at most (0x80, the euro)
+    char* out = utf8.data();
     DecodeGbk(
-        gbk, [&](char16_t ch) { AppendUtf8(utf8, ch); },
-        [&](std::uint8_t b) { utf8 += static_cast<char>(b); });
+        gbk, [&](char16_t ch) { out = PutUtf8(out, ch); },
+        [&](std::uint8_t b) { *out++ = static_cast<char>(b); });
+    utf8.resize(static_cast<std::size_t>(out - utf8.data()));
     return utf8;
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-    std::string gbk;
-    gbk.reserve(utf8.size());
+    const GbkTables& tables = Tables();
+    std::string gbk(utf8.size(), '\0');  // never longer than the UTF-8
+    char* out = gbk.data();
     LineCounter lines;
     const auto* p = reinterpret_cast<const std::uint8_t*>(utf8.data());
     for (std::size_t i = 0; i < utf8.size();) {
         auto [c, length] = NextUtf8(p + i, utf8.size() - i);
         if (length == 0) {
-            gbk += static_cast<char>(p[i]);  // not UTF-8: passed through as it stands
+            *out++ = static_cast<char>(p[i]);  // not UTF-8: passed through as it stands
             ++i;
             continue;
         }
-        AppendGbk(gbk, c, lines);
+        out = PutGbk(out, c, tables, lines);
         lines.See(c);
         i += length;
     }
+    gbk.resize(static_cast<std::size_t>(out - gbk.data()));
     return gbk;
 }
 

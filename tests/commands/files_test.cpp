@@ -233,9 +233,9 @@ TEST(AtomicFile, ATargetThatCannotBeCreatedFailsBeforeAnythingIsWritten) {
 
 TEST(AtomicFile, AFolderThatCannotBeWrittenIsAccessDeniedAndTheOldFileStays) {
     TempFolder folder;
-    std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
     WriteBytes(folder / "xf.txt", "old");
     ::chmod((folder / "xf.txt").c_str(), 0666);  // the file itself is writable: no matter
+    std::filesystem::permissions(folder.Path(), std::filesystem::perms(0555));
     EXPECT_EQ(RunInChild([&] {
                   if (!DropPrivileges()) {
                       return 2;
