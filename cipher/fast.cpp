@@ -23,8 +23,8 @@ namespace {
 using StepTable = std::uint64_t[8][256];
 
 struct DirectionTables {
-    StepTable Round;  // byte i = b  ->  L(S(b) in byte i)
-    StepTable Last;   // byte i = b  ->  T(S(b) in byte i)
+    StepTable Round;          // byte i = b  ->  L(S(b) in byte i)
+    std::uint64_t Last[256];  // b -> T(S(b) in byte 0); T(S(b) in byte i) is that << i
 };
 
 struct FastTables {
@@ -85,18 +85,18 @@ std::uint64_t Apply(Layer layer, std::uint64_t block) {
     return LoadBlock(bytes);
 }
 
-// The byte substitution of a column layer: the probe whose columns all hold v has rows
-// 0x00 or 0xFF by the bits of v, and its output's column 0 is the substitute of v.
+// The byte substitution of a column layer, read off 32 probe blocks whose eight columns hold
+// the values 8q .. 8q+7: column c of the output is the substitute of column c of the input.
 void ReadSubstitution(Layer layer, std::uint8_t (&substitution)[256]) {
-    for (int v = 0; v < 256; ++v) {
-        std::uint64_t probe = 0;
-        for (int r = 0; r < 8; ++r) {
-            if ((v >> r) & 1) {
-                probe |= 0xFFull << (8 * r);
-            }
+    for (int q = 0; q < 32; ++q) {
+        std::uint64_t columns = 0;
+        for (int c = 0; c < 8; ++c) {
+            columns |= std::uint64_t(8 * q + c) << (8 * c);
         }
-        std::uint64_t columns = Transpose(Apply(layer, probe));
-        substitution[v] = static_cast<std::uint8_t>(columns);
+        std::uint64_t substituted = Transpose(Apply(layer, Transpose(columns)));
+        for (int c = 0; c < 8; ++c) {
+            substitution[8 * q + c] = static_cast<std::uint8_t>(substituted >> (8 * c));
+        }
     }
 }
 
@@ -122,32 +122,90 @@ void CompileDirection(Layer substitute, Layer permute, DirectionTables& out) {
     std::uint64_t image[64];
     ReadSubstitution(substitute, substitution);
     ReadPermutation(permute, image);
+    for (int b = 0; b < 256; ++b) {
+        out.Last[b] = Transpose(substitution[b]);
+    }
     for (int i = 0; i < 8; ++i) {
         for (int b = 0; b < 256; ++b) {
             std::uint64_t substituted = std::uint64_t{substitution[b]} << (8 * i);
             out.Round[i][b] = Transpose(PermuteWord(image, Transpose(substituted)));
-            out.Last[i][b] = Transpose(substituted);
         }
     }
 }
 
 inline std::uint64_t Step(const StepTable& table, std::uint64_t u) {
-    return table[0][u & 0xFF] ^ table[1][(u >> 8) & 0xFF] ^ table[2][(u >> 16) & 0xFF] ^
-           table[3][(u >> 24) & 0xFF] ^ table[4][(u >> 32) & 0xFF] ^ table[5][(u >> 40) & 0xFF] ^
-           table[6][(u >> 48) & 0xFF] ^ table[7][u >> 56];
+    // Paired XORs keep the dependency chain of one step short.
+    auto lo = static_cast<std::uint32_t>(u);
+    auto hi = static_cast<std::uint32_t>(u >> 32);
+    std::uint64_t a = table[0][lo & 0xFF] ^ table[1][(lo >> 8) & 0xFF];
+    std::uint64_t b = table[2][(lo >> 16) & 0xFF] ^ table[3][lo >> 24];
+    std::uint64_t c = table[4][hi & 0xFF] ^ table[5][(hi >> 8) & 0xFF];
+    std::uint64_t d = table[6][(hi >> 16) & 0xFF] ^ table[7][hi >> 24];
+    return (a ^ b) ^ (c ^ d);
+}
+
+// The last substitution, then back from the transposed domain: byte i of u, substituted,
+// becomes column i.
+inline std::uint64_t LastStep(const DirectionTables& tables, std::uint64_t u) {
+    auto lo = static_cast<std::uint32_t>(u);
+    auto hi = static_cast<std::uint32_t>(u >> 32);
+    const std::uint64_t* t = tables.Last;
+    std::uint64_t a = t[lo & 0xFF] ^ (t[(lo >> 8) & 0xFF] << 1);
+    std::uint64_t b = (t[(lo >> 16) & 0xFF] << 2) ^ (t[lo >> 24] << 3);
+    std::uint64_t c = (t[hi & 0xFF] << 4) ^ (t[(hi >> 8) & 0xFF] << 5);
+    std::uint64_t d = (t[(hi >> 16) & 0xFF] << 6) ^ (t[hi >> 24] << 7);
+    return (a ^ b) ^ (c ^ d);
+}
+
+// One block, `rounds` substitutions.
+inline void TransformOne(const DirectionTables& tables, int rounds, const std::uint8_t* in,
+                         std::uint8_t* out) {
+    std::uint64_t u = Transpose(Load(in));
+    for (int round = 1; round < rounds; ++round) {
+        u = Step(tables.Round, u);
+    }
+    Store(LastStep(tables, u), out);
+}
+
+// Blocks k, k+7, k+14, ... get the same number of rounds, so a run of 7 * Chains blocks is
+// seven groups of independent chains that the processor can overlap.
+// Eight chains give the out-of-order core enough independent lookups to hide their latency.
+constexpr int Chains = 8;
+
+inline void TransformRun(const DirectionTables& tables, const std::array<int, 7>& counts,
+                         unsigned phase, const std::uint8_t* in, std::uint8_t* out) {
+    constexpr std::size_t Stride = 7 * 8;
+    for (unsigned k = 0; k < 7; ++k) {
+        std::uint64_t u[Chains];
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) {
+            u[c] = Transpose(Load(in + 8 * k + c * Stride));
+        }
+        const int rounds = counts[(phase + k) % 7];
+        for (int round = 1; round < rounds; ++round) {
+#pragma GCC unroll 8
+            for (int c = 0; c < Chains; ++c) {
+                u[c] = Step(tables.Round, u[c]);
+            }
+        }
+#pragma GCC unroll 8
+        for (int c = 0; c < Chains; ++c) {
+            Store(LastStep(tables, u[c]), out + 8 * k + c * Stride);
+        }
+    }
 }
 
 void TransformBlocks(const DirectionTables& tables, const std::uint8_t* in, std::uint8_t* out,
                      std::size_t blockCount, std::uint64_t firstBlockIndex) {
     const auto& counts = Fast.RoundCounts;
-    unsigned phase = static_cast<unsigned>(firstBlockIndex % 7);
-    for (std::size_t k = 0; k < blockCount; ++k) {
-        std::uint64_t u = Transpose(Load(in + 8 * k));
-        for (int round = 1; round < counts[phase]; ++round) {
-            u = Step(tables.Round, u);
-        }
-        Store(Step(tables.Last, u), out + 8 * k);
-        phase = phase == 6 ? 0 : phase + 1;
+    const auto phase = static_cast<unsigned>(firstBlockIndex % 7);
+    std::size_t k = 0;
+    for (; k + 7 * Chains <= blockCount; k += 7 * Chains) {
+        // Each run is a multiple of 7 blocks long, so every run starts at the same phase.
+        TransformRun(tables, counts, phase, in + 8 * k, out + 8 * k);
+    }
+    for (; k < blockCount; ++k) {
+        TransformOne(tables, counts[(phase + k) % 7], in + 8 * k, out + 8 * k);
     }
 }
 

@@ -39,16 +39,19 @@ void RunNetwork(const Table& match, const Table& output, const std::uint8_t* in,
     }
 
     // Matching layer, thresholded at 7: the sum is 8 for the one row equal to the column and
-    // at most 6 for every other, so exactly one C[j][c] per column is 1.
+    // at most 6 for every other, so exactly one C[j][c] per column is 1. (The loops run over
+    // the columns innermost so that the compiler can do eight columns at once.)
     std::int32_t C[256][8];
     for (int j = 0; j < 256; ++j) {
-        for (int c = 0; c < 8; ++c) {
-            std::int32_t sum = 0;
-            for (int r = 0; r < 8; ++r) {
-                sum += match[j][r] * A[r][c];
+        std::int32_t sum[8] = {};
+        for (int r = 0; r < 8; ++r) {
+            for (int c = 0; c < 8; ++c) {
+                sum[c] += match[j][r] * A[r][c];
             }
-            sum -= 7;
-            C[j][c] = sum <= 0 ? 0 : sum;
+        }
+        for (int c = 0; c < 8; ++c) {
+            std::int32_t excess = sum[c] - 7;
+            C[j][c] = excess <= 0 ? 0 : excess;
         }
     }
 
@@ -63,12 +66,14 @@ void RunNetwork(const Table& match, const Table& output, const std::uint8_t* in,
     // Output layer: each sum meets a single 1 in C, so it is +1 or -1.
     BitMatrix F;
     for (int k = 0; k < 8; ++k) {
-        for (int c = 0; c < 8; ++c) {
-            std::int32_t sum = 0;
-            for (int j = 0; j < 256; ++j) {
-                sum += W[k][j] * C[j][c];
+        std::int32_t sum[8] = {};
+        for (int j = 0; j < 256; ++j) {
+            for (int c = 0; c < 8; ++c) {
+                sum[c] += W[k][j] * C[j][c];
             }
-            F[k][c] = ToPlainForm(sum);
+        }
+        for (int c = 0; c < 8; ++c) {
+            F[k][c] = ToPlainForm(sum[c]);
         }
     }
 
