@@ -68,10 +68,11 @@ class FastPathForKey : public ::testing::TestWithParam<CipherKey> {
 
 TEST_P(FastPathForKey, BulkEqualsBlockByBlockAtEveryStartingIndex) {
     SCOPED_TRACE(::testing::Message() << "random seed " << test::RandomSeed);
-    auto blocks = test::RandomBlocks(14 * 3);
+    // Long enough for several runs of interleaved blocks and a tail of single ones.
+    auto blocks = test::RandomBlocks(7 * 8 * 2 + 13);
     auto in = Flatten(blocks);
     for (std::uint64_t first :
-         std::initializer_list<std::uint64_t>{0, 1, 6, 13, (1ull << 40) + 3, UINT64_MAX - 41}) {
+         std::initializer_list<std::uint64_t>{0, 1, 6, 13, (1ull << 40) + 3, UINT64_MAX - 124}) {
         SCOPED_TRACE(::testing::Message() << "first block index " << first);
         std::vector<std::uint8_t> encrypted(in.size()), decrypted(in.size());
         EncryptBlocks(in.data(), encrypted.data(), blocks.size(), first);
