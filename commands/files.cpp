@@ -192,11 +192,12 @@ void AtomicFile::Commit() {
     if (failure_ != 0) {
         throw IoError(failure_, target_);
     }
-    // The old file's permission bits; a symbolic link's own bits mean nothing, so a link
-    // (replaced, not followed) leaves the new file with the umask's bits.
+    // The old file's read, write and execute bits (set-id bits are not carried over to new
+    // content); a symbolic link's own bits mean nothing, so a link (replaced, not followed)
+    // leaves the new file with the umask's bits.
     struct stat st;
     if (::lstat(target_.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode) && ::fchmod(fd_, st.st_mode & 07777) != 0) {
+        if (S_ISREG(st.st_mode) && ::fchmod(fd_, st.st_mode & 0777) != 0) {
             ThrowErrno(target_);
         }
     } else if (errno != ENOENT) {

@@ -20,7 +20,9 @@ struct Settings {
     CipherKey key;
 };
 
-// $XDG_CONFIG_HOME/jiami/jiami.conf, or ~/.config/jiami/jiami.conf when it is unset or empty.
+// $XDG_CONFIG_HOME/jiami/jiami.conf, or ~/.config/jiami/jiami.conf when it is unset, empty or
+// not an absolute path (the XDG rules say to ignore a relative one). Without HOME, the home
+// folder of the user's account entry; SettingsError when there is none.
 std::filesystem::path DefaultSettingsPath();
 
 // Reads the file; a missing file means all defaults. Raises SettingsError naming the file, the
