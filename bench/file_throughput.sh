@@ -45,7 +45,7 @@ best_time() {
         fi
         ((kib > peak_kib)) && peak_kib=$kib
     done
-    printf '%-34s %8.3f s %9.1f MiB/s %8.1f MiB peak' "$name" "$seconds" \
+    printf '%-42s %8.3f s %9.1f MiB/s %8.1f MiB peak' "$name" "$seconds" \
         "$(awk -v m="$mib" -v s="$seconds" 'BEGIN { print m / s }')" \
         "$(awk -v k="$peak_kib" 'BEGIN { print k / 1024 }')"
 }
@@ -72,8 +72,16 @@ row "jiami-cli encrypt (all threads)" "$cli" encrypt --settings "$settings" "$in
 row "jiami-cli encrypt --threads 1" "$cli" encrypt --threads 1 --settings "$settings" "$in" "$work/cipher1"
 row "jiami-cli decrypt (all threads)" "$cli" decrypt --settings "$settings" "$work/cipher" "$work/back"
 row "jiami-cli decrypt --threads 1" "$cli" decrypt --threads 1 --settings "$settings" "$work/cipher" "$work/back1"
+# OUT as a file is flushed to disk (fdatasync) before it replaces the old one; cp and openssl
+# leave their output in the page cache. The same work written to standard output, redirected
+# to a file, shows the cipher and the pipeline without that flush.
+to_file=(sh -c 'out=$1; shift; exec "$@" >"$out"' sh)
+row "jiami-cli encrypt IN - >file" "${to_file[@]}" "$work/cipherOut" "$cli" encrypt --settings "$settings" "$in" -
+row "jiami-cli encrypt --threads 1 IN - >file" "${to_file[@]}" "$work/cipherOut1" "$cli" encrypt --threads 1 --settings "$settings" "$in" -
 
 cmp "$work/cipher" "$work/cipher1"
+cmp "$work/cipher" "$work/cipherOut"
+cmp "$work/cipher" "$work/cipherOut1"
 cmp "$in" "$work/back"
 cmp "$in" "$work/back1"
 echo "file_throughput: ciphertexts agree and decrypt back to the input"

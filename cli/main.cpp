@@ -235,8 +235,7 @@ void RunTransform(const Arguments& a) {
         *total += jiami::BlockSize - *total % jiami::BlockSize;
     }
     jiami::ProgressBar bar(total, jiami::ProgressBar::StandardErrorSink());
-    jiami::StreamOptions options;
-    options.threads = a.threads.value_or(0);
+    jiami::StreamOptions options = jiami::BoundedStreamOptions(a.threads.value_or(0));
     options.progress = [&bar](std::uint64_t done) { bar.Update(done); };
 
     if (encrypt) {

@@ -1,12 +1,35 @@
 #include "cli/transform.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <thread>
 
 #include "cipher/cipher.h"
 #include "commands/errors.h"
 
 namespace jiami {
+
+namespace {
+
+// The block stream keeps a few chunks per thread in flight (being read, transformed, written).
+constexpr std::size_t ChunksInFlightPerThread = 3;
+constexpr std::size_t ChunkBudget = std::size_t{24} << 20;
+constexpr std::size_t SmallestChunk = std::size_t{64} << 10;
+constexpr std::size_t LargestChunk = std::size_t{1} << 20;
+
+}  // namespace
+
+StreamOptions BoundedStreamOptions(unsigned threads) {
+    StreamOptions options;
+    options.threads = threads;
+    const std::size_t n =
+        threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t chunk =
+        std::clamp(ChunkBudget / (ChunksInFlightPerThread * n), SmallestChunk, LargestChunk);
+    options.chunkBytes = chunk / BlockSize * BlockSize;
+    return options;
+}
 
 std::string NotWholeBlocksMessage(std::uint64_t length) {
     return "the input is " + std::to_string(length) +

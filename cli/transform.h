@@ -9,6 +9,10 @@
 
 namespace jiami {
 
+// Options for `threads` threads (0: one per core) whose chunks together stay within a fixed
+// budget of memory, so that peak memory does not grow with the machine's cores.
+StreamOptions BoundedStreamOptions(unsigned threads);
+
 // The message for an input of `length` bytes that is not whole blocks and may not be padded.
 std::string NotWholeBlocksMessage(std::uint64_t length);
 
