@@ -1,0 +1,175 @@
+// The window as laid out: the components at their places and sizes for the screen's resolution,
+// their captions and fonts, the colours, the tab order.
+#include <QFontInfo>
+#include <QImage>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+#include <memory>
+
+#include "ui/form1.h"
+#include "ui_test_support.h"
+
+using jiami::TForm1;
+using jiami::test::RecordingErrorDisplay;
+using jiami::test::ScriptedFileDialog;
+using jiami::test::Workspace;
+
+namespace {
+
+struct Window {
+    Workspace workspace;
+    RecordingErrorDisplay errors;
+    ScriptedFileDialog dialog;
+    std::unique_ptr<TForm1> form;
+
+    Window() : form(std::make_unique<TForm1>(errors, dialog)) {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            qFatal("the window was never exposed");
+        }
+    }
+};
+
+// The layout is given at 120 pixels per inch.
+int AtScreen(int pixels) {
+    return qRound(pixels * QGuiApplication::primaryScreen()->logicalDotsPerInch() / 120.0);
+}
+
+QRect AtScreen(QRect r) {
+    return {AtScreen(r.x()), AtScreen(r.y()), AtScreen(r.width()), AtScreen(r.height())};
+}
+
+QWidget* Component(TForm1& form, const QString& name) {
+    const std::pair<const char*, QWidget*> components[] = {
+        {"exit", form.exit}, {"Memo1", form.Memo1}, {"StatusBar1", form.StatusBar1},
+        {"open", form.open}, {"jiami", form.jiami}, {"jiemi", form.jiemi},
+    };
+    for (const auto& [componentName, widget] : components) {
+        if (name == QLatin1String(componentName)) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
+const QStringList SongFamilies = {"SimSun", "宋体", "WenQuanYi Micro Hei Mono",
+                                  "Noto Sans Mono CJK SC"};
+
+}  // namespace
+
+class Form1LayoutTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void formAtItsPlace();
+    void components_data();
+    void components();
+    void tabOrder();
+    void memoShowsYellowOnBlue();
+    void statusBarKeepsToTheBottom();
+};
+
+void Form1LayoutTest::formAtItsPlace() {
+    Window window;
+    QCOMPARE(window.form->windowTitle(), QStringLiteral("Form1"));
+    QCOMPARE(window.form->geometry(), AtScreen(QRect(192, 107, 672, 435)));
+    QCOMPARE(window.form->palette().color(QPalette::Window), QColor(192, 220, 192));
+    QCOMPARE(window.form->font().pixelSize(), AtScreen(14));
+    QVERIFY(window.form->findChildren<QMenuBar*>().isEmpty());
+}
+
+void Form1LayoutTest::components_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("fontPixels");  // 0: the form's font
+    QTest::newRow("exit") << "exit" << QRect(571, 354, 74, 31) << "退出" << 17;
+    QTest::newRow("Memo1") << "Memo1" << QRect(20, 49, 533, 336) << QString() << 20;
+    QTest::newRow("StatusBar1") << "StatusBar1" << QRect(0, 416, 672, 19) << QString() << 0;
+    QTest::newRow("open") << "open" << QRect(571, 49, 60, 31) << "打开" << 17;
+    QTest::newRow("jiami") << "jiami" << QRect(571, 98, 60, 31) << "加密" << 17;
+    QTest::newRow("jiemi") << "jiemi" << QRect(568, 152, 60, 31) << "解密" << 18;
+}
+
+void Form1LayoutTest::components() {
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    QFETCH(int, fontPixels);
+    Window window;
+    QWidget* component = Component(*window.form, name);
+    QVERIFY(component != nullptr);
+
+    QCOMPARE(component->geometry(), AtScreen(geometry));
+    if (auto* button = qobject_cast<QPushButton*>(component)) {
+        QCOMPARE(button->text(), caption);
+        QVERIFY(QKeySequence::mnemonic(button->text()).isEmpty());
+    }
+    if (fontPixels == 0) {
+        QCOMPARE(component->font().pixelSize(), window.form->font().pixelSize());
+    } else {
+        QCOMPARE(component->font().pixelSize(), AtScreen(fontPixels));
+        QCOMPARE(component->font().families().mid(0, SongFamilies.size()), SongFamilies);
+        // One of the fixed-pitch CJK faces is really there (fonts-wqy-microhei is installed).
+        QVERIFY2(SongFamilies.contains(QFontInfo(component->font()).family()),
+                 qPrintable(QFontInfo(component->font()).family()));
+    }
+}
+
+void Form1LayoutTest::tabOrder() {
+    Window window;
+    TForm1& form = *window.form;
+    const QList<QWidget*> expected = {form.exit,  form.Memo1, form.open,
+                                      form.jiami, form.jiemi, form.exit};
+    QWidget* focus = form.exit;
+    for (qsizetype i = 1; i < expected.size(); ++i) {
+        do {
+            focus = focus->nextInFocusChain();
+        } while (focus->focusPolicy() == Qt::NoFocus || !focus->isVisibleTo(&form) ||
+                 focus->parentWidget() != &form);
+        QCOMPARE(focus, expected[i]);
+    }
+    // Tab leaves the text area instead of typing into it.
+    QVERIFY(form.Memo1->tabChangesFocus());
+}
+
+void Form1LayoutTest::memoShowsYellowOnBlue() {
+    Window window;
+    QPlainTextEdit* memo = window.form->Memo1;
+    QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+    const QImage image = memo->viewport()->grab().toImage();
+    int yellow = 0;
+    int blue = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            // Anti-aliased yellow on blue: red and green rise together.
+            if (c.red() > 64 && qAbs(c.red() - c.green()) < 32) {
+                ++yellow;
+            }
+            if (c == QColor(0, 0, 255)) {
+                ++blue;
+            }
+        }
+    }
+    QVERIFY2(yellow > 20, qPrintable(QString::number(yellow)));  // the eight x characters
+    QVERIFY(blue > image.width() * image.height() * 9 / 10);
+}
+
+void Form1LayoutTest::statusBarKeepsToTheBottom() {
+    Window window;
+    window.form->resize(AtScreen(800), AtScreen(600));
+    QTRY_COMPARE(window.form->StatusBar1->geometry(),
+                 QRect(0, AtScreen(600) - AtScreen(19), AtScreen(800), AtScreen(19)));
+}
+
+QTEST_MAIN(Form1LayoutTest)
+#include "form1_layout_test.moc"

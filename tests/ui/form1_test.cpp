@@ -1,0 +1,417 @@
+// The window on the commands: start-up, Encrypt, Decrypt, typed text, Open, errors, Exit.
+// Each row gets a fresh window in a fresh temporary folder.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextCursor>
+#include <array>
+#include <memory>
+
+#include "cipher/tables.h"
+#include "commands/text_buffer.h"
+#include "ui/form1.h"
+#include "ui_test_support.h"
+
+using jiami::TForm1;
+using jiami::test::ReadBytes;
+using jiami::test::RecordingErrorDisplay;
+using jiami::test::ScriptedFileDialog;
+using jiami::test::Workspace;
+using jiami::test::WriteBytes;
+
+namespace {
+
+// The window with its stand-ins, shown and ready for input.
+struct Window {
+    RecordingErrorDisplay errors;
+    ScriptedFileDialog dialog;
+    std::unique_ptr<TForm1> form;
+
+    Window() : form(std::make_unique<TForm1>(errors, dialog)) {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            qFatal("the window was never exposed");
+        }
+    }
+    QString Shown() const { return form->Memo1->toPlainText(); }
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void TypeAtEnd(const QString& text) {
+        form->Memo1->setFocus();
+        form->Memo1->moveCursor(QTextCursor::End);
+        jiami::test::Type(form->Memo1, text);
+    }
+};
+
+const QStringList SampleLines = {
+    QStringLiteral("这是一个示范表演"), QStringLiteral("春晓            Quorin"),
+    QStringLiteral("春眠不觉晓；"),     QStringLiteral("处处闻啼鸟。"),
+    QStringLiteral("夜来风雨声；"),     QStringLiteral("花落知多少。"),
+};
+
+// What the text area shows after Encrypt on a text that is `first` then the sample lines.
+QString PaddedTextShown(const QString& first, int padding, int length) {
+    return (QStringList{first} + SampleLines +
+            QStringList{QStringLiteral("   2003.3.1.") + QString(padding, u' '),
+                        QStringLiteral("i=%1").arg(length), QStringLiteral("加密过程"),
+                        QStringLiteral("结束")})
+        .join(u'\n');
+}
+
+constexpr std::array<int, 8> DefaultPermutationStart = {40, 11, 36, 7, 41, 46, 20, 15};
+
+bool DefaultTablesBuilt() {
+    for (std::size_t i = 0; i < DefaultPermutationStart.size(); ++i) {
+        if (jiami::Tables.BitPermutation[i] != DefaultPermutationStart[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class Form1Test : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startShowsSampleAndBuildsTables_data();
+    void startShowsSampleAndBuildsTables();
+    void encryptThenDecrypt();
+    void typedTextBecomesPlaintext_data();
+    void typedTextBecomesPlaintext();
+    void unencodableTypedTextWritesNothing();
+    void openedFileEncryptsByteForByte_data();
+    void openedFileEncryptsByteForByte();
+    void openLoadsConfirmedFile_data();
+    void openLoadsConfirmedFile();
+    void openFailureLeavesText_data();
+    void openFailureLeavesText();
+    void failingCommandShowsErrorAndGoesOn();
+    void startupFailureStillOpensWindow();
+    void invalidSettingsRefuseCommands_data();
+    void invalidSettingsRefuseCommands();
+    void exitClosesWithoutPrompt();
+};
+
+void Form1Test::startShowsSampleAndBuildsTables_data() {
+    QTest::addColumn<bool>("otherDrive");
+    QTest::addColumn<bool>("otherKey");
+    QTest::newRow("no settings: the current folder, the built-in key") << false << false;
+    QTest::newRow("files/drive names the folder") << true << false;
+    QTest::newRow("cipher key from the settings") << false << true;
+}
+
+void Form1Test::startShowsSampleAndBuildsTables() {
+    QFETCH(bool, otherDrive);
+    QFETCH(bool, otherKey);
+    Workspace workspace;
+    const std::filesystem::path drive =
+        otherDrive ? workspace.Root() / "其他 folder" : workspace.Drive();
+    std::filesystem::create_directories(drive);
+    if (otherDrive) {
+        workspace.WriteSettings({{"files/drive", QString::fromStdString(drive.string())}});
+    }
+    if (otherKey) {
+        workspace.WriteSettings({{"cipher/seed", 12345}, {"cipher/roundSchedule", "0123456"}});
+    }
+
+    Window window;
+
+    QCOMPARE(window.errors.messages, QStringList());
+    QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx"));
+    QCOMPARE(window.form->Lines().Text(), std::string("xxxxxxxx"));
+    QCOMPARE(ReadBytes(drive / "xf.txt"), std::string("xxxxxxxx"));
+    QCOMPARE(std::filesystem::exists(workspace.Drive() / "xf.txt"), !otherDrive);
+    QCOMPARE(DefaultTablesBuilt(), !otherKey);
+    const std::array<int, 7> schedule = otherKey ? std::array<int, 7>{0, 1, 2, 3, 4, 5, 6}
+                                                 : std::array<int, 7>{3, 1, 4, 1, 5, 9, 2};
+    QVERIFY(jiami::Tables.RoundSchedule == schedule);
+}
+
+void Form1Test::encryptThenDecrypt() {
+    Workspace workspace;
+    Window window;
+
+    window.Click(window.form->jiami);
+    QCOMPARE(window.errors.messages, QStringList());
+    QCOMPARE(window.Shown(), PaddedTextShown("xxxxxxxx", 8, 128));
+    const std::string plaintext = workspace.Read("xf.txt");
+    QCOMPARE(plaintext.size(), std::size_t{128});
+    QVERIFY(plaintext.starts_with("xxxxxxxx\r\n"));
+    QVERIFY(plaintext.ends_with("   2003.3.1.        "));
+    QCOMPARE(workspace.Read("yf.txt").size(), std::size_t{128});
+    QVERIFY(workspace.Read("yf.txt") != plaintext);
+
+    window.Click(window.form->jiemi);
+    QCOMPARE(window.errors.messages, QStringList());
+    QCOMPARE(workspace.Read("zf.txt"), plaintext);
+    QVERIFY(window.Shown().endsWith(QStringLiteral("结束\n解密过程\n结束")));
+}
+
+void Form1Test::typedTextBecomesPlaintext_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("plaintextStart");
+    QTest::newRow("on the same line") << QStringLiteral("中文abc")
+                                      << QByteArray(
+                                             "xxxxxxxx\xd6\xd0\xce\xc4"
+                                             "abc\r\n");
+    QTest::newRow("on a new line")
+        << QStringLiteral("\n第二行") << QByteArray("xxxxxxxx\r\n\xb5\xda\xb6\xfe\xd0\xd0\r\n");
+    QTest::newRow("ending with a line break")
+        << QStringLiteral("y\n") << QByteArray("xxxxxxxxy\r\n\xd5\xe2");
+}
+
+void Form1Test::typedTextBecomesPlaintext() {
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, plaintextStart);
+    Workspace workspace;
+    Window window;
+
+    window.TypeAtEnd(typed);
+    window.Click(window.form->jiami);
+
+    QCOMPARE(window.errors.messages, QStringList());
+    const std::string plaintext = workspace.Read("xf.txt");
+    QVERIFY2(plaintext.starts_with(plaintextStart.toStdString()), plaintext.c_str());
+    QCOMPARE(plaintext.size() % 8, std::size_t{0});
+    QVERIFY(window.Shown().endsWith(QStringLiteral("加密过程\n结束")));
+}
+
+void Form1Test::unencodableTypedTextWritesNothing() {
+    Workspace workspace;
+    Window window;
+
+    window.TypeAtEnd(QStringLiteral("\nok \U0001F600"));
+    const QString typedText = window.Shown();
+    window.Click(window.form->jiami);
+
+    QCOMPARE(window.errors.messages.size(), 1);
+    const QString& message = window.errors.messages.first();
+    QVERIFY2(message.contains(QStringLiteral("U+1F600")) && message.contains(u'2'),
+             qPrintable(message));
+    QVERIFY(message.endsWith(u'.'));
+    QCOMPARE(workspace.Read("xf.txt"), std::string("xxxxxxxx"));
+    QVERIFY(!workspace.Exists("yf.txt"));
+    QCOMPARE(window.Shown(), typedText);  // the user's text is still there to mend
+
+    // Mended, the same text encrypts.
+    QTest::keyClick(window.form->Memo1, Qt::Key_Backspace);
+    window.Click(window.form->jiami);
+    QCOMPARE(window.errors.messages.size(), 1);
+    QVERIFY(workspace.Read("xf.txt").starts_with("xxxxxxxx\r\nok \r\n"));
+}
+
+void Form1Test::openedFileEncryptsByteForByte_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("plaintextStart");
+    // Bytes that are not GBK: a lead byte before a space, 0xFF, a lone lead byte at a line end,
+    // and the euro sign 0x80 of code page 936.
+    const QByteArray odd("\x81 a\xff\x80\r\n\xd6\xd0\xb5", 10);
+    QTest::newRow("untouched") << odd << QString() << odd + "\r\n";
+    QTest::newRow("edited elsewhere") << odd << QStringLiteral("z") << odd + "z\r\n";
+    QTest::newRow("LF-only breaks become CR LF")
+        << QByteArray("\xfe\x01\nb\n") << QString() << QByteArray("\xfe\x01\r\nb\r\n\xd5\xe2");
+}
+
+void Form1Test::openedFileEncryptsByteForByte() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, plaintextStart);
+    Workspace workspace;
+    const std::filesystem::path path = workspace.Root() / "odd.txt";
+    WriteBytes(path, file.toStdString());
+    Window window;
+    window.dialog.answers.push_back(path);
+
+    window.Click(window.form->open);
+    if (!typed.isEmpty()) {
+        window.TypeAtEnd(typed);
+    }
+    window.Click(window.form->jiami);
+
+    QCOMPARE(window.errors.messages, QStringList());
+    const std::string plaintext = workspace.Read("xf.txt");
+    QCOMPARE(QByteArray::fromStdString(plaintext.substr(0, plaintextStart.size())), plaintextStart);
+
+    window.Click(window.form->jiemi);
+    QCOMPARE(workspace.Read("zf.txt"), plaintext);
+}
+
+void Form1Test::openLoadsConfirmedFile_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::newRow("GBK with CR LF")
+        << QByteArray("\xd6\xd0\xce\xc4\r\nb") << QStringLiteral("中文\nb")
+        << QByteArray("\xd6\xd0\xce\xc4\r\nb");
+    QTest::newRow("LF-only breaks")
+        << QByteArray("a\nb\n") << QStringLiteral("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("CR-only breaks")
+        << QByteArray("a\rb") << QStringLiteral("a\nb") << QByteArray("a\r\nb");
+    QTest::newRow("a NUL ends the text")
+        << QByteArray("ab\0cd", 5) << QStringLiteral("ab") << QByteArray("ab");
+    QTest::newRow("empty file") << QByteArray() << QString() << QByteArray();
+}
+
+void Form1Test::openLoadsConfirmedFile() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, buffer);
+    Workspace workspace;
+    const std::filesystem::path path = workspace.Root() / "文件 name.txt";
+    WriteBytes(path, file.toStdString());
+    Window window;
+    window.TypeAtEnd("typed, then replaced");
+    window.dialog.answers.push_back(path);
+
+    window.Click(window.form->open);
+
+    QCOMPARE(window.dialog.calls, 1);
+    QCOMPARE(window.errors.messages, QStringList());
+    QCOMPARE(window.Shown(), shown);
+    QCOMPARE(QByteArray::fromStdString(window.form->Lines().Text()), buffer);
+}
+
+void Form1Test::openFailureLeavesText_data() {
+    QTest::addColumn<QString>("fileName");  // empty: the user cancels
+    QTest::addColumn<qint64>("fileSize");   // -1: no such file
+    QTest::addColumn<QString>("message");   // the start of the error, empty for none
+    QTest::newRow("cancel") << QString() << qint64(0) << QString();
+    QTest::newRow("typed name of no file")
+        << QStringLiteral("missing.txt") << qint64(-1) << QStringLiteral("Cannot open file \"");
+    QTest::newRow("a folder") << QStringLiteral("folder") << qint64(-2)
+                              << QStringLiteral("Cannot open file \"");
+    QTest::newRow("larger than the text area holds")
+        << QStringLiteral("big.txt") << qint64(jiami::TextBuffer::Capacity + 1)
+        << QStringLiteral("Text exceeds memo capacity.");
+}
+
+void Form1Test::openFailureLeavesText() {
+    QFETCH(QString, fileName);
+    QFETCH(qint64, fileSize);
+    QFETCH(QString, message);
+    Workspace workspace;
+    const std::filesystem::path path = workspace.Root() / fileName.toStdString();
+    if (fileSize == -2) {
+        std::filesystem::create_directory(path);
+    } else if (fileSize >= 0 && !fileName.isEmpty()) {
+        WriteBytes(path, "");
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(fileSize));
+    }
+    Window window;
+    window.TypeAtEnd("\nyy");
+    if (!fileName.isEmpty()) {
+        window.dialog.answers.push_back(path);
+    }
+
+    window.Click(window.form->open);
+
+    QCOMPARE(window.dialog.calls, 1);
+    QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx\nyy"));
+    if (message.isEmpty()) {
+        QCOMPARE(window.errors.messages, QStringList());
+    } else {
+        QCOMPARE(window.errors.messages.size(), 1);
+        QVERIFY2(window.errors.messages.first().startsWith(message),
+                 qPrintable(window.errors.messages.first()));
+        QVERIFY(window.errors.messages.first().endsWith(u'.'));
+        if (fileSize == -1) {
+            QVERIFY(window.errors.messages.first().contains(QString::fromStdString(path.string())));
+        }
+    }
+    // The typed text still counts.
+    window.Click(window.form->jiami);
+    QVERIFY(workspace.Read("xf.txt").starts_with("xxxxxxxx\r\nyy\r\n"));
+}
+
+void Form1Test::failingCommandShowsErrorAndGoesOn() {
+    Workspace workspace;
+    Window window;
+
+    window.Click(window.form->jiemi);  // no yf.txt yet
+
+    QCOMPARE(window.errors.messages, QStringList{QStringLiteral("File not found.")});
+    QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx\n解密过程"));
+    QVERIFY(!workspace.Exists("zf.txt"));
+
+    window.Click(window.form->jiami);
+    window.Click(window.form->jiemi);
+    QCOMPARE(window.errors.messages.size(), 1);
+    QCOMPARE(workspace.Read("zf.txt"), workspace.Read("xf.txt"));
+}
+
+void Form1Test::startupFailureStillOpensWindow() {
+    Workspace workspace;
+    // A drive folder under a regular file cannot be written, even by root.
+    WriteBytes(workspace.Root() / "plain", "");
+    workspace.WriteSettings(
+        {{"files/drive", QString::fromStdString((workspace.Root() / "plain" / "c").string())}});
+    const std::filesystem::path opened = workspace.Root() / "a.txt";
+    WriteBytes(opened, "opened");
+
+    Window window;
+
+    QCOMPARE(window.errors.messages.size(), 1);
+    QVERIFY(window.errors.messages.first().endsWith(u'.'));
+    QVERIFY(window.form->isVisible());
+    QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
+    QVERIFY(DefaultTablesBuilt());  // an older yf.txt elsewhere would still decrypt
+
+    window.dialog.answers.push_back(opened);
+    window.Click(window.form->open);
+    QCOMPARE(window.Shown(), QStringLiteral("opened"));
+    window.Click(window.form->jiami);
+    QCOMPARE(window.errors.messages.size(), 2);
+}
+
+void Form1Test::invalidSettingsRefuseCommands_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("seed not a number") << QStringLiteral("cipher/seed") << QStringLiteral("abc");
+    QTest::newRow("seed too large")
+        << QStringLiteral("cipher/seed") << QStringLiteral("4294967296");
+    QTest::newRow("schedule too short")
+        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("314159");
+    QTest::newRow("schedule not digits")
+        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("31415x2");
+}
+
+void Form1Test::invalidSettingsRefuseCommands() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    Workspace workspace;
+    workspace.WriteSettings({{key, value}});
+
+    Window window;
+
+    QCOMPARE(window.errors.messages.size(), 1);
+    const QString message = window.errors.messages.first();
+    QVERIFY2(message.contains(QString::fromStdString(workspace.SettingsFile().string())) &&
+                 message.contains(key),
+             qPrintable(message));
+    QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
+
+    window.TypeAtEnd(" typed");
+    window.Click(window.form->jiami);
+    window.Click(window.form->jiemi);
+    QCOMPARE(window.errors.messages, (QStringList{message, message, message}));
+    QCOMPARE(window.Shown(), QStringLiteral("Memo1 typed"));
+    QVERIFY(std::filesystem::is_empty(workspace.Drive()));
+}
+
+void Form1Test::exitClosesWithoutPrompt() {
+    Workspace workspace;
+    Window window;
+    window.TypeAtEnd("unsaved");
+
+    window.Click(window.form->exit);
+
+    QVERIFY(!window.form->isVisible());
+    QCOMPARE(window.errors.messages, QStringList());
+    QCOMPARE(workspace.Read("xf.txt"), std::string("xxxxxxxx"));
+    QVERIFY(!workspace.Exists("yf.txt"));
+}
+
+QTEST_MAIN(Form1Test)
+#include "form1_test.moc"
