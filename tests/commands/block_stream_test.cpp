@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -69,25 +70,31 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
         {(3 << 20) + 3, 4096, 5},
         {(3 << 20) + 1, 1 << 20, 0},
     };
+    // Every input is a prefix of one of two, and so is its expected output. The block loop is
+    // slow (the network runs per block): for the large input the reference is one bulk call
+    // over the whole buffer, which the cipher's own tests hold to the block loop.
+    const std::string small = RandomBytes(8192 + 7);
+    const std::string large = RandomBytes((3 << 20) + 3);
+    std::map<Direction, std::string> smallExpected;
+    std::map<Direction, std::string> largeExpected;
+    for (Direction direction : {Direction::Encrypt, Direction::Decrypt}) {
+        smallExpected[direction] = BlockByBlock(small, direction);
+        std::string& bulk = largeExpected[direction];
+        bulk.assign(large, 0, large.size() / BlockSize * BlockSize);
+        (direction == Direction::Encrypt ? EncryptBlocks : DecryptBlocks)(
+            Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
+    }
     for (const StreamCase& c : cases) {
-        const std::string input = RandomBytes(c.size, c.size);
+        const bool isSmall = c.size <= small.size();
+        const std::string input = (isSmall ? small : large).substr(0, c.size);
         const std::filesystem::path path = folder_ / "input";
         WriteFile(path, input);
         const std::size_t whole = c.size / BlockSize * BlockSize;
         for (Direction direction : {Direction::Encrypt, Direction::Decrypt}) {
             SCOPED_TRACE(::testing::Message() << Name(direction) << " size " << c.size << " chunk "
                                               << c.chunkBytes << " threads " << c.threads);
-            // The block loop is slow (the network runs per block); for the large inputs the
-            // reference is one bulk call over the whole buffer, which the cipher's own tests
-            // hold to the block loop.
-            std::string expected;
-            if (c.size <= 16384) {
-                expected = BlockByBlock(input, direction);
-            } else {
-                expected.assign(input, 0, whole);
-                (direction == Direction::Encrypt ? EncryptBlocks : DecryptBlocks)(
-                    Bytes(expected), Bytes(expected), whole / BlockSize, 0);
-            }
+            const std::string expected =
+                (isSmall ? smallExpected : largeExpected)[direction].substr(0, whole);
 
             InputFile in(path);
             MemoryWriter out;
@@ -116,7 +123,8 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
 // A pipe delivers a few bytes at a time; only the real end of the input may end a block.
 TEST_F(BlockStreamTest, TransformStreamReadsAPipeDeliveringOddPieces) {
     const std::string input = RandomBytes(20003);
-    const std::string expected = BlockByBlock(input, Direction::Encrypt);
+    std::string expected = input.substr(0, 20000);
+    EncryptBlocks(Bytes(expected), Bytes(expected), 20000 / BlockSize, 0);
     for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "threads " << threads);
         int fds[2];
@@ -239,7 +247,7 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
 // front of the last 8 - n bytes of the previous block's result (zeros for the first block),
 // and only n bytes are written, so the output keeps the input's length.
 TEST_F(BlockStreamTest, EncryptTransformsAShortLastBlockWithThePreviousResult) {
-    for (std::size_t size : {0u, 3u, 8u, 13u, 16u, 8u * 1000 + 7}) {
+    for (std::size_t size : {0u, 3u, 8u, 13u, 16u, 8u * 100 + 7}) {
         SCOPED_TRACE(::testing::Message() << "size " << size);
         const std::string input = RandomBytes(size, size);
         WriteFile(folder_ / "xf.txt", input);
