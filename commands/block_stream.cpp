@@ -97,8 +97,13 @@ class Pipeline {
             chunk.data.reserve(chunkBytes);
         }
         workers_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) {
-            workers_.emplace_back([this] { Work(); });
+        try {
+            for (unsigned i = 0; i < threads; ++i) {
+                workers_.emplace_back([this] { Work(); });
+            }
+        } catch (...) {
+            Stop();  // the workers already started must not outlive a failed construction
+            throw;
         }
     }
 
@@ -107,16 +112,7 @@ class Pipeline {
 
     // Also on the way out of an exception from reading or writing: the workers finish the
     // chunk they hold, take no other, and are joined before the buffers go.
-    ~Pipeline() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        workAvailable_.notify_all();
-        for (std::thread& worker : workers_) {
-            worker.join();
-        }
-    }
+    ~Pipeline() { Stop(); }
 
     std::size_t Size() const { return ring_.size(); }
 
@@ -140,6 +136,17 @@ class Pipeline {
     }
 
   private:
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workAvailable_.notify_all();
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+    }
+
     void Work() {
         for (;;) {
             Chunk* chunk;
