@@ -35,6 +35,8 @@ best_time() {
     peak_kib=0
     local i start end t kib
     for ((i = 0; i < runs; i++)); do
+        # Earlier runs' output still on its way to disk would slow this run's writes.
+        sync
         start=$(date +%s%N)
         /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null
         end=$(date +%s%N)
