@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Times the start-up of the desktop window (create, show, paint once, exit) against the same
+# for an empty QWidget and for a QWidget with one push button, with hyperfine, and prints the
+# means and the window's ratio to each. Any window that shows text loads Qt's font database
+# (fontconfig); the empty QWidget never does, the one-button window does.
+#   bench/window_startup.sh [BUILD_DIR]   (default: build; window_startup is built there)
+#   JIAMI_BENCH_PLATFORM   offscreen (default) or xvfb: a private Xvfb display
+#   JIAMI_BENCH_RUNS       runs per command (default 40, after 5 warm-up runs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+platform=${JIAMI_BENCH_PLATFORM:-offscreen}
+runs=${JIAMI_BENCH_RUNS:-40}
+
+command -v hyperfine >/dev/null || { echo "window_startup: needs hyperfine (scripts/install-deps)" >&2; exit 1; }
+cmake --build "$build" --target window_startup -j 6 >/dev/null
+bin=$(realpath "$build/bench/window_startup")
+
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+case "$platform" in
+offscreen)
+    export QT_QPA_PLATFORM=offscreen
+    ;;
+xvfb)
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || { echo "window_startup: Xvfb did not start" >&2; exit 1; }
+    export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+    ;;
+*)
+    echo "window_startup: JIAMI_BENCH_PLATFORM is offscreen or xvfb, not $platform" >&2
+    exit 2
+    ;;
+esac
+
+# The window writes xf.txt in its folder and reads the settings: an empty folder, no settings.
+mkdir -p "$work/drive" "$work/config"
+cd "$work/drive"
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
+hyperfine -N --style basic --warmup 5 --runs "$runs" --export-csv "$work/times.csv" \
+    "$bin empty" "$bin button" "$bin form" >&2
+
+# CSV columns: command, mean, stddev, median, user, system, min, max (seconds).
+awk -F, -v platform="$platform" '
+    $1 ~ /empty$/  { empty = $2; emptyMedian = $4 }
+    $1 ~ /button$/ { button = $2; buttonMedian = $4 }
+    $1 ~ /form$/   { form = $2; formMedian = $4 }
+    END {
+        printf "platform %s\n", platform
+        printf "empty QWidget      mean %6.1f ms, median %6.1f ms\n", empty * 1000, emptyMedian * 1000
+        printf "one-button QWidget mean %6.1f ms, median %6.1f ms\n", button * 1000, buttonMedian * 1000
+        printf "jiami window       mean %6.1f ms, median %6.1f ms\n", form * 1000, formMedian * 1000
+        printf "ratio to empty     %.2f (medians %.2f)\n", form / empty, formMedian / emptyMedian
+        printf "ratio to one-button %.2f (medians %.2f)\n", form / button, formMedian / buttonMedian
+    }' "$work/times.csv"
