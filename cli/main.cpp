@@ -45,7 +45,8 @@ zf.txt equals xf.txt.
 Options:
   --pad            append 1 to 8 spaces to IN to make whole blocks (8 when it already is), as
                    the desktop program's Encrypt pads xf.txt (default: refuse such an IN)
-  --threads N      transform on N threads, 1 to 256 (default: one per core)
+  --threads N      transform on N threads, 1 to 256 (default: one per core);
+                   reading and writing go on beside them
   --settings FILE  the settings file with the key and the drive folder
                    (default: $XDG_CONFIG_HOME/jiami/jiami.conf, or ~/.config/jiami/jiami.conf;
                    a missing file means the built-in key and the current folder)

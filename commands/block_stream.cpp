@@ -240,15 +240,15 @@ StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
                              const StreamOptions& options) {
     std::size_t chunkBytes = WholeChunkBytes(options.chunkBytes);
     unsigned threads = ThreadCount(options.threads);
-    // No more workers than there are chunks to share out. (Files in /proc report a size of 0
-    // whatever they hold, so 0 says nothing.)
+    // No more workers than there are chunks to share out; an input of one chunk is done on
+    // this thread. Otherwise even a single worker pays: reading and writing go on beside it.
+    // (Files in /proc report a size of 0 whatever they hold, so 0 says nothing.)
     if (std::optional<std::uint64_t> size = in.RegularFileSize(); size && *size > 0) {
         std::uint64_t chunks = (*size + chunkBytes - 1) / chunkBytes;
-        threads = static_cast<unsigned>(
-            std::min<std::uint64_t>(threads, std::max<std::uint64_t>(chunks, 1)));
-    }
-    if (threads == 1) {
-        return TransformOnThisThread(in, out, direction, options, chunkBytes);
+        if (chunks <= 1) {
+            return TransformOnThisThread(in, out, direction, options, chunkBytes);
+        }
+        threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
     }
     return TransformInPipeline(in, out, direction, options, chunkBytes, threads);
 }

@@ -14,7 +14,8 @@ namespace jiami {
 enum class Direction { Encrypt, Decrypt };
 
 struct StreamOptions {
-    unsigned threads = 1;  // 0: one per core
+    unsigned threads = 1;  // threads that transform (0: one per core); reading and writing
+                           // go on beside them on the calling thread
     std::size_t chunkBytes =
         1 << 20;  // a multiple of 8; memory stays within a few chunks per thread
     // Called on the calling thread after each chunk is written, with the bytes written so far.

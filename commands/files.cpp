@@ -183,6 +183,15 @@ void AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
         failure_ = e.Errno();  // the file is incomplete: it must never be committed
         throw;
     }
+    // Starts writing large files back to disk while more is written, so that the flush at
+    // Commit waits for the last few megabytes only. A hint: its errors show up at the flush.
+    written_ += size;
+    constexpr std::uint64_t WritebackStep = 8 << 20;
+    if (written_ - writtenBack_ >= WritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                          static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written_;
+    }
 }
 
 void AtomicFile::Commit() {

@@ -71,6 +71,8 @@ class AtomicFile final : public Writer {
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;      // bytes written so far
+    std::uint64_t writtenBack_ = 0;  // bytes whose writeback has been started
     int failure_ = 0;  // errno of a failed write: the file is incomplete and never committed
 };
 
