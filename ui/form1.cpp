@@ -34,12 +34,26 @@ const QColor MemoBackground(0, 0, 255);
 const QColor MemoText(255, 255, 0);
 
 // SimSun is a fixed-pitch CJK face; where it is missing, fixed-pitch CJK faces that Linux has,
-// so that the spaces of the poem's title line line up.
+// so that the spaces of the poem's title line line up. The first family installed is looked up
+// once: naming missing families would make Qt search its fallbacks for every font it loads.
+QStringList SongFamilies() {
+    static const QStringList families = [] {
+        const QStringList candidates = {QStringLiteral("SimSun"), QStringLiteral("宋体"),
+                                        QStringLiteral("WenQuanYi Micro Hei Mono"),
+                                        QStringLiteral("Noto Sans Mono CJK SC")};
+        for (const QString& family : candidates) {
+            if (QFontDatabase::hasFamily(family)) {
+                return QStringList{family};
+            }
+        }
+        return candidates;
+    }();
+    return families;
+}
+
 QFont SongFont(int pixelSize) {
     QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                      QStringLiteral("WenQuanYi Micro Hei Mono"),
-                      QStringLiteral("Noto Sans Mono CJK SC")});
+    font.setFamilies(SongFamilies());
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(pixelSize);
     return font;

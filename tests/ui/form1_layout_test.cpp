@@ -1,5 +1,6 @@
 // The window as laid out: the components at their places and sizes for the screen's resolution,
 // their captions and fonts, the colours, the tab order.
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QKeySequence>
@@ -114,7 +115,15 @@ void Form1LayoutTest::components() {
         QCOMPARE(component->font().pixelSize(), window.form->font().pixelSize());
     } else {
         QCOMPARE(component->font().pixelSize(), AtScreen(fontPixels));
-        QCOMPARE(component->font().families().mid(0, SongFamilies.size()), SongFamilies);
+        // The first of the Song families that is installed, alone, so that Qt does not search
+        // fallbacks for the missing ones.
+        QString installed;
+        for (const QString& family : SongFamilies) {
+            if (installed.isEmpty() && QFontDatabase::hasFamily(family)) {
+                installed = family;
+            }
+        }
+        QCOMPARE(component->font().families(), QStringList{installed});
         // One of the fixed-pitch CJK faces is really there (fonts-wqy-microhei is installed).
         QVERIFY2(SongFamilies.contains(QFontInfo(component->font()).family()),
                  qPrintable(QFontInfo(component->font()).family()));
