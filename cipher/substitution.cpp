@@ -22,7 +22,11 @@ void ConvertToSignedForm(Table& table) {
 }
 
 // Runs the network with `match` as the matching weights and `output` as the output weights.
-// Both tables must already be in signed form.
+// Both tables must already be in signed form. The sums over eight columns at once fit one AVX2
+// register where the processor has it; the start-up compiles the fast path through here.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void RunNetwork(const Table& match, const Table& output, const std::uint8_t* in,
                 std::uint8_t* out) {
     std::uint8_t x[8];
