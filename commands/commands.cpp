@@ -82,7 +82,9 @@ void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& dri
     const std::filesystem::path sample = drive / PlaintextFileName;
     std::exception_ptr failure;
     try {
-        WriteWholeFile(sample, SampleFileContent);
+        // The sample is rewritten at every start and nothing reads it before the next save,
+        // so it skips the flush to disk, which would hold up the window's start.
+        WriteWholeFile(sample, SampleFileContent, AtomicFile::Flush::No);
         textBuffer.LoadFromFile(sample);
     } catch (const Error&) {
         // An older "yf.txt" must still decrypt, so the tables are built all the same.

@@ -130,7 +130,8 @@ std::optional<std::uint64_t> InputFile::RegularFileSize() const {
 
 // ---- AtomicFile ----
 
-AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(std::filesystem::path target, Flush flush)
+    : target_(std::move(target)), flush_(flush) {
     std::string name = target_.filename().string();
     if (name.empty() || name == "." || name == "..") {
         throw IoError(EISDIR, target_);
@@ -212,7 +213,7 @@ void AtomicFile::Commit() {
     } else if (errno != ENOENT) {
         ThrowErrno(target_);
     }
-    if (::fdatasync(fd_) != 0) {
+    if (flush_ == Flush::ToDisk && ::fdatasync(fd_) != 0) {
         ThrowErrno(target_);
     }
     int fd = fd_;
@@ -273,8 +274,9 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std:
     return ReadWholeFile(in, limit);
 }
 
-void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    AtomicFile out(path);
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                    AtomicFile::Flush flush) {
+    AtomicFile out(path, flush);
     out.Write(bytes);
     out.Commit();
 }

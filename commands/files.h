@@ -56,7 +56,11 @@ class Writer {
 // the target stays as it was.
 class AtomicFile final : public Writer {
   public:
-    explicit AtomicFile(std::filesystem::path target);
+    // Whether Commit flushes the new content to disk before the rename. Only content that is
+    // worth nothing after a power failure may skip it (it costs milliseconds of disk latency).
+    enum class Flush { ToDisk, No };
+
+    explicit AtomicFile(std::filesystem::path target, Flush flush = Flush::ToDisk);
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile() override;
@@ -70,6 +74,7 @@ class AtomicFile final : public Writer {
   private:
     std::filesystem::path target_;
     std::filesystem::path temporary_;
+    Flush flush_;
     int fd_ = -1;
     std::uint64_t written_ = 0;      // bytes written so far
     std::uint64_t writtenBack_ = 0;  // bytes whose writeback has been started
@@ -91,6 +96,7 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std:
 std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit);
 
 // Replaces `path` atomically with `bytes`.
-void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes);
+void WriteWholeFile(const std::filesystem::path& path, std::string_view bytes,
+                    AtomicFile::Flush flush = AtomicFile::Flush::ToDisk);
 
 }  // namespace jiami
