@@ -29,21 +29,24 @@ namespace jiami::fuzz {
         }                                                        \
     } while (false)
 
-// A folder made once per process and removed with everything in it when the process ends.
+// A folder made once per process and removed with everything in it when the process exits.
+// The path is never destroyed, so that it outlives the static objects the exit handler would
+// otherwise race with.
 inline const std::filesystem::path& ScratchFolder() {
-    static const std::filesystem::path folder = [] {
+    static const std::filesystem::path* const folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "jiami-fuzz-XXXXXX");
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(ScratchFolder(), ignored);
-        });
-        return std::filesystem::path(pattern);
+        return new std::filesystem::path(pattern);
     }();
-    return folder;
+    static const bool removedAtExit = std::atexit([] {
+                                          std::error_code ignored;
+                                          std::filesystem::remove_all(*folder, ignored);
+                                      }) == 0;
+    (void)removedAtExit;
+    return *folder;
 }
 
 inline void WriteRaw(const std::filesystem::path& path, std::string_view bytes) {
