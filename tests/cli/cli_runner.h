@@ -2,21 +2,20 @@
 // its exit status, standard output and standard error.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.h"
+#include "support/test_files.h"
+
 namespace jiami::test {
 
-struct CliRun {
-    int status = -1;  // the exit status, or 128 + the signal that ended the child
-    std::string out;
-    std::string err;
-};
+using CliRun = ChildRun;
 
 struct CliCall {
     std::vector<std::string> args{};
@@ -39,16 +38,10 @@ class CliTest : public ::testing::Test {
     std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
     std::string P(const std::string& name) const { return Path(name).string(); }
     // Every name in the test's folder, sorted.
-    std::vector<std::string> Names() const;
+    std::vector<std::string> Names() const { return test::Names(dir_); }
 
+    std::unique_ptr<TempFolder> folder_;
     std::filesystem::path dir_;
 };
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
-
-// Fixed-seed random bytes; the seed is part of every failure message that uses them.
-inline constexpr std::uint64_t RandomSeed = 20030301;
-std::string RandomBytes(std::size_t size, std::uint64_t seed = RandomSeed);
 
 }  // namespace jiami::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "flow_support.h"
+#include "support/test_files.h"
 
 namespace jiami::test {
 namespace {
@@ -315,7 +317,7 @@ TEST_F(BlockStreamTest, MissingInputLeavesTheOutputUntouched) {
     }
     EXPECT_FALSE(loopEnded);
     EXPECT_EQ(ReadFile(folder_ / "zf.txt"), "older output");
-    EXPECT_EQ(FileNames(folder_.Path()), std::vector<std::string>{"zf.txt"});
+    EXPECT_EQ(Names(folder_.Path()), std::vector<std::string>{"zf.txt"});
 }
 
 // The access mode the process holds `path` open with, from /proc; -1 when it is not open.
@@ -361,7 +363,7 @@ TEST_F(BlockStreamTest, InputIsOpenedReadOnlyAndLoopEndedRunsBeforeTheCommit) {
     EXPECT_EQ(modeAtLoopEnd, O_RDONLY);
     EXPECT_EQ(outputAtLoopEnd, "old");
     EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == plaintext);
-    EXPECT_EQ(FileNames(folder_.Path()), (std::vector<std::string>{"yf.txt", "zf.txt"}));
+    EXPECT_EQ(Names(folder_.Path()), (std::vector<std::string>{"yf.txt", "zf.txt"}));
 }
 
 }  // namespace

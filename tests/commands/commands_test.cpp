@@ -12,6 +12,8 @@
 #include "cipher/tables.h"
 #include "commands/errors.h"
 #include "flow_support.h"
+#include "support/child_process.h"
+#include "support/test_files.h"
 
 namespace jiami::test {
 namespace {
@@ -130,7 +132,7 @@ TEST_F(CommandsTest, StartupInAFolderThatCannotBeWrittenStillBuildsTheTables) {
                                                                                               : 13;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_TRUE(FileNames(drive).empty());
+    EXPECT_TRUE(Names(drive).empty());
 }
 
 TEST_F(CommandsTest, CountTextLengthCountsEveryByte) {
@@ -292,7 +294,7 @@ TEST_F(CommandsTest, DecryptOnAFullDiskFailsAndKeepsTheOldOutput) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_EQ(ReadFile(folder_ / "zf.txt"), "older output");
-    EXPECT_EQ(FileNames(folder_.Path()), (std::vector<std::string>{"xf.txt", "yf.txt", "zf.txt"}));
+    EXPECT_EQ(Names(folder_.Path()), (std::vector<std::string>{"xf.txt", "yf.txt", "zf.txt"}));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include <string>
 
 #include "commands/errors.h"
-#include "core_support.h"
+#include "support/child_process.h"
+#include "support/test_files.h"
 
 namespace jiami::test {
 namespace {
@@ -36,7 +37,7 @@ class ScopedUmask {
 
 TEST(InputFile, FailuresToOpenGiveThePlatformTextAndNameTheFile) {
     TempFolder folder;
-    WriteBytes(folder / "plain", "x");
+    WriteFile(folder / "plain", "x");
     const struct {
         std::filesystem::path path;
         const char* text;
@@ -102,7 +103,7 @@ TEST(InputFile, OpensForReadingOnlySoAReadOnlyFileReads) {
     // Root ignores permission bits, so a child without privileges does the reading.
     TempFolder folder;
     std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
-    WriteBytes(folder / "yf.txt", "ciphertext");
+    WriteFile(folder / "yf.txt", "ciphertext");
     std::filesystem::permissions(folder / "yf.txt", std::filesystem::perms(0444));
     EXPECT_EQ(RunInChild([&] {
                   if (!DropPrivileges()) {
@@ -122,11 +123,11 @@ TEST(InputFile, OpensForReadingOnlySoAReadOnlyFileReads) {
 
 TEST(ReadWholeFile, RefusesAFileOverTheLimitHavingReadAtMostOneByteMore) {
     TempFolder folder;
-    WriteBytes(folder / "ten", "0123456789");
+    WriteFile(folder / "ten", "0123456789");
     EXPECT_EQ(ReadWholeFile(folder / "ten", 10), "0123456789");
     EXPECT_EQ(ReadWholeFile(folder / "ten", 11), "0123456789");
     EXPECT_EQ(ReadWholeFile(folder / "ten", 9), std::nullopt);
-    WriteBytes(folder / "empty", "");
+    WriteFile(folder / "empty", "");
     EXPECT_EQ(ReadWholeFile(folder / "empty", 0), "");
 
     // A pipe has no size to look at: the limit is found by reading.
@@ -146,7 +147,7 @@ TEST(ReadWholeFile, RefusesAFileOverTheLimitHavingReadAtMostOneByteMore) {
 TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
     TempFolder folder;
     const auto target = folder / "xf.txt";
-    WriteBytes(target, "old contents, longer than the new");
+    WriteFile(target, "old contents, longer than the new");
     ::chmod(target.c_str(), 0640);
 
     AtomicFile out(target);
@@ -157,10 +158,10 @@ TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
     ASSERT_EQ(names.size(), 2u);
     names.erase("xf.txt");
     EXPECT_TRUE(names.begin()->starts_with(".xf.txt.")) << *names.begin();
-    EXPECT_EQ(ReadBytes(target), "old contents, longer than the new");
+    EXPECT_EQ(ReadFile(target), "old contents, longer than the new");
 
     out.Commit();
-    EXPECT_EQ(ReadBytes(target), std::string("new \0\x1a\xff", 7));
+    EXPECT_EQ(ReadFile(target), std::string("new \0\x1a\xff", 7));
     EXPECT_EQ(ModeOf(target), 0640u);
     EXPECT_EQ(folder.Names(), std::set<std::string>{"xf.txt"});
 }
@@ -169,13 +170,13 @@ TEST(AtomicFile, ANewFileGetsTheUsualBitsLessTheUmask) {
     TempFolder folder;
     ScopedUmask mask(027);
     WriteWholeFile(folder / "yf.txt", "abc");
-    EXPECT_EQ(ReadBytes(folder / "yf.txt"), "abc");
+    EXPECT_EQ(ReadFile(folder / "yf.txt"), "abc");
     EXPECT_EQ(ModeOf(folder / "yf.txt"), 0640u);
 }
 
 TEST(AtomicFile, WithoutCommitTheOldFileStaysAndNoTemporaryIsLeft) {
     TempFolder folder;
-    WriteBytes(folder / "xf.txt", "good");
+    WriteFile(folder / "xf.txt", "good");
     {
         AtomicFile out(folder / "xf.txt");
         out.Write("half-writ");
@@ -184,14 +185,14 @@ TEST(AtomicFile, WithoutCommitTheOldFileStaysAndNoTemporaryIsLeft) {
         AtomicFile out(folder / "zf.txt");  // no old file: none appears
         out.Write("x");
     }
-    EXPECT_EQ(ReadBytes(folder / "xf.txt"), "good");
+    EXPECT_EQ(ReadFile(folder / "xf.txt"), "good");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"xf.txt"});
 }
 
 TEST(AtomicFile, ReplacesASymbolicLinkWithoutWritingThroughIt) {
     TempFolder folder;
     TempFolder elsewhere;
-    WriteBytes(elsewhere / "precious", "keep me");
+    WriteFile(elsewhere / "precious", "keep me");
     std::filesystem::create_symlink(elsewhere / "precious", folder / "xf.txt");
     std::filesystem::create_symlink(elsewhere / "nowhere", folder / "yf.txt");  // dangling
 
@@ -199,15 +200,15 @@ TEST(AtomicFile, ReplacesASymbolicLinkWithoutWritingThroughIt) {
     WriteWholeFile(folder / "yf.txt", "new too");
 
     EXPECT_FALSE(std::filesystem::is_symlink(folder / "xf.txt"));
-    EXPECT_EQ(ReadBytes(folder / "xf.txt"), "new");
-    EXPECT_EQ(ReadBytes(folder / "yf.txt"), "new too");
-    EXPECT_EQ(ReadBytes(elsewhere / "precious"), "keep me");
+    EXPECT_EQ(ReadFile(folder / "xf.txt"), "new");
+    EXPECT_EQ(ReadFile(folder / "yf.txt"), "new too");
+    EXPECT_EQ(ReadFile(elsewhere / "precious"), "keep me");
     EXPECT_EQ(elsewhere.Names(), std::set<std::string>{"precious"});
 }
 
 TEST(AtomicFile, ATargetThatCannotBeCreatedFailsBeforeAnythingIsWritten) {
     TempFolder folder;
-    WriteBytes(folder / "plain", "x");
+    WriteFile(folder / "plain", "x");
     std::filesystem::create_directory(folder / "xf.txt");
     const struct {
         std::filesystem::path path;
@@ -233,7 +234,7 @@ TEST(AtomicFile, ATargetThatCannotBeCreatedFailsBeforeAnythingIsWritten) {
 
 TEST(AtomicFile, AFolderThatCannotBeWrittenIsAccessDeniedAndTheOldFileStays) {
     TempFolder folder;
-    WriteBytes(folder / "xf.txt", "old");
+    WriteFile(folder / "xf.txt", "old");
     ::chmod((folder / "xf.txt").c_str(), 0666);  // the file itself is writable: no matter
     std::filesystem::permissions(folder.Path(), std::filesystem::perms(0555));
     EXPECT_EQ(RunInChild([&] {
@@ -248,13 +249,13 @@ TEST(AtomicFile, AFolderThatCannotBeWrittenIsAccessDeniedAndTheOldFileStays) {
                   }
               }),
               0);
-    EXPECT_EQ(ReadBytes(folder / "xf.txt"), "old");
+    EXPECT_EQ(ReadFile(folder / "xf.txt"), "old");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"xf.txt"});
 }
 
 TEST(AtomicFile, AFullDiskIsDiskFullTheFileIsNeverCommittedAndTheOldFileStays) {
     TempFolder folder;
-    WriteBytes(folder / "yf.txt", "old ciphertext");
+    WriteFile(folder / "yf.txt", "old ciphertext");
     // A child whose files may not grow past 4 KiB: the write stores part, then fails.
     EXPECT_EQ(RunInChild([&] {
                   std::signal(SIGXFSZ, SIG_IGN);
@@ -279,7 +280,7 @@ TEST(AtomicFile, AFullDiskIsDiskFullTheFileIsNeverCommittedAndTheOldFileStays) {
                   }
               }),
               0);
-    EXPECT_EQ(ReadBytes(folder / "yf.txt"), "old ciphertext");
+    EXPECT_EQ(ReadFile(folder / "yf.txt"), "old ciphertext");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"yf.txt"});
 }
 
@@ -299,7 +300,7 @@ TEST(StandardOutput, WritesEverythingAndReportsAFullDevice) {
                   return out.Path() == "-" ? 0 : 3;
               }),
               0);
-    EXPECT_EQ(ReadBytes(captured), std::string(100000, 'o') + "!");
+    EXPECT_EQ(ReadFile(captured), std::string(100000, 'o') + "!");
 
     EXPECT_EQ(RunInChild([] {
                   int fd = ::open("/dev/full", O_WRONLY);

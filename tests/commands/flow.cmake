@@ -3,4 +3,4 @@ jiami_add_gtest(commands_flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/block_stream_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/commands_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/flow_support.h
-    LIBS jiami_commands)
+    LIBS jiami_commands jiami_test_support)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/errors.h"
-#include "core_support.h"
+#include "support/test_files.h"
 
 namespace jiami::test {
 namespace {
@@ -124,13 +124,13 @@ TEST(Settings, AnInvalidValueNamesTheFileTheKeyAndWhatIsExpected) {
 
 TEST(Settings, ReadSettingsReadsTheFileAndReportsOneItCannotRead) {
     TempFolder folder;
-    WriteBytes(folder / "jiami.conf", "[files]\ndrive=/srv/d\n[cipher]\nseed=77\n");
+    WriteFile(folder / "jiami.conf", "[files]\ndrive=/srv/d\n[cipher]\nseed=77\n");
     Settings s = ReadSettings(folder / "jiami.conf");
     EXPECT_EQ(s.drive, "/srv/d");
     EXPECT_EQ(s.key.seed, 77u);
     EXPECT_EQ(DriveFolder(s), "/srv/d");
 
-    WriteBytes(folder / "bad.conf", "[cipher]\nseed=x\n");
+    WriteFile(folder / "bad.conf", "[cipher]\nseed=x\n");
     EXPECT_THROW(ReadSettings(folder / "bad.conf"), SettingsError);
     // A folder where the file should be exists but cannot be read: not taken for defaults.
     EXPECT_THROW(ReadSettings(folder.Path()), IoError);

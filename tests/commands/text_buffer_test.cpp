@@ -8,7 +8,8 @@
 #include <string>
 
 #include "commands/errors.h"
-#include "core_support.h"
+#include "support/child_process.h"
+#include "support/test_files.h"
 
 namespace jiami::test {
 namespace {
@@ -49,13 +50,13 @@ TEST(TextBuffer, AddKeepsWhetherTheTextEndsWithALineBreak) {
 
 TEST(TextBuffer, EightXsThenAddSavesExactlyElevenBytes) {
     TempFolder folder;
-    WriteBytes(folder / "xf.txt", "xxxxxxxx");
+    WriteFile(folder / "xf.txt", "xxxxxxxx");
     TextBuffer buffer;
     buffer.LoadFromFile(folder / "xf.txt");
     EXPECT_EQ(buffer.Text(), "xxxxxxxx");
     buffer.Add("y");
     buffer.SaveToFile(folder / "xf.txt");
-    EXPECT_EQ(ReadBytes(folder / "xf.txt"), "xxxxxxxx\r\ny");
+    EXPECT_EQ(ReadFile(folder / "xf.txt"), "xxxxxxxx\r\ny");
 }
 
 TEST(TextBuffer, SaveWritesTheTextByteForByte) {
@@ -64,10 +65,10 @@ TEST(TextBuffer, SaveWritesTheTextByteForByte) {
     const std::string text = "lone\nLF\rCR\0NUL\x1a\x81\xff"s;
     buffer.SetText(text);
     buffer.SaveToFile(folder / "out.txt");
-    EXPECT_EQ(ReadBytes(folder / "out.txt"), text);
+    EXPECT_EQ(ReadFile(folder / "out.txt"), text);
     buffer.Clear();
     buffer.SaveToFile(folder / "out.txt");  // replaces, and an empty text is an empty file
-    EXPECT_EQ(ReadBytes(folder / "out.txt"), "");
+    EXPECT_EQ(ReadFile(folder / "out.txt"), "");
 }
 
 TEST(TextBuffer, LoadTurnsEveryLineBreakIntoCrLfAndEndsAtTheFirstNul) {
@@ -93,22 +94,22 @@ TEST(TextBuffer, LoadTurnsEveryLineBreakIntoCrLfAndEndsAtTheFirstNul) {
     TempFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WriteBytes(folder / "in.txt", c.file);
+        WriteFile(folder / "in.txt", c.file);
         TextBuffer buffer;
         buffer.LoadFromFile(folder / "in.txt");
         EXPECT_EQ(buffer.Text(), c.text);
     }
     // Saving a loaded LF-only file makes it longer.
-    WriteBytes(folder / "lf.txt", "1\n2\n");
+    WriteFile(folder / "lf.txt", "1\n2\n");
     TextBuffer buffer;
     buffer.LoadFromFile(folder / "lf.txt");
     buffer.SaveToFile(folder / "lf.txt");
-    EXPECT_EQ(ReadBytes(folder / "lf.txt"), "1\r\n2\r\n");
+    EXPECT_EQ(ReadFile(folder / "lf.txt"), "1\r\n2\r\n");
 }
 
 TEST(TextBuffer, AFileThatCannotBeOpenedLeavesTheTextAsItWas) {
     TempFolder folder;
-    WriteBytes(folder / "plain", "x");
+    WriteFile(folder / "plain", "x");
     const struct {
         std::filesystem::path path;
         std::string reason;
@@ -135,7 +136,7 @@ TEST(TextBuffer, AFileThatCannotBeOpenedLeavesTheTextAsItWas) {
 
 TEST(TextBuffer, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
     TempFolder folder;
-    WriteBytes(folder / "plain", "x");
+    WriteFile(folder / "plain", "x");
     const struct {
         std::filesystem::path path;
         std::string reason;
@@ -158,7 +159,7 @@ TEST(TextBuffer, AFileThatCannotBeCreatedIsReportedAndNothingIsWritten) {
 
 TEST(TextBuffer, AFullDiskWhileSavingLeavesTheOldFile) {
     TempFolder folder;
-    WriteBytes(folder / "xf.txt", "old");
+    WriteFile(folder / "xf.txt", "old");
     EXPECT_EQ(RunInChild([&] {
                   std::signal(SIGXFSZ, SIG_IGN);
                   struct rlimit limit = {1000, 1000};
@@ -175,7 +176,7 @@ TEST(TextBuffer, AFullDiskWhileSavingLeavesTheOldFile) {
                   }
               }),
               0);
-    EXPECT_EQ(ReadBytes(folder / "xf.txt"), "old");
+    EXPECT_EQ(ReadFile(folder / "xf.txt"), "old");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"xf.txt"});
 }
 
@@ -197,16 +198,16 @@ TEST(TextBuffer, ATextOverTheCapacityIsRefusedAndTheTextStays) {
     };
 
     // A sparse file one byte over the capacity.
-    WriteBytes(path, "abc");
+    WriteFile(path, "abc");
     std::filesystem::resize_file(path, TextBuffer::Capacity + 1);
     expectRefused("file over the capacity");
 
     // A file within the capacity whose lone LFs would take the text over it.
-    WriteBytes(path, std::string(TextBuffer::Capacity / 2 + 1, '\n'));
+    WriteFile(path, std::string(TextBuffer::Capacity / 2 + 1, '\n'));
     expectRefused("text over the capacity after CR LF conversion");
 
     // Exactly the capacity loads.
-    WriteBytes(path, std::string(TextBuffer::Capacity, 'x'));
+    WriteFile(path, std::string(TextBuffer::Capacity, 'x'));
     TextBuffer buffer;
     buffer.LoadFromFile(path);
     EXPECT_EQ(buffer.Text().size(), TextBuffer::Capacity);

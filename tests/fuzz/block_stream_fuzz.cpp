@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path folder = ScratchFolder();
     const std::filesystem::path yf = folder / "yf.txt";
     const std::filesystem::path zf = folder / "zf.txt";
-    WriteRaw(yf, ciphertext);
-    WriteRaw(zf, "an older zf.txt");
+    WriteFile(yf, ciphertext);
+    WriteFile(zf, "an older zf.txt");
 
     const std::size_t whole = ciphertext.size() / jiami::BlockSize * jiami::BlockSize;
     const std::size_t tail = ciphertext.size() - whole;
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Exactly the whole blocks, each decrypted with its own index: encrypting them again gives
     // the ciphertext back, and the block network agrees on the last of them, whose index
     // shows whether the chunks were numbered right.
-    const std::string plaintext = ReadRaw(zf);
+    const std::string plaintext = ReadFile(zf);
     FUZZ_CHECK(plaintext.size() == whole);
     const std::size_t blocks = whole / jiami::BlockSize;
     if (blocks > 0) {

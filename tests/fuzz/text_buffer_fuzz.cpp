@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path folder = ScratchFolder();
     const std::filesystem::path opened = folder / "opened.txt";
     const std::filesystem::path saved = folder / "saved.txt";
-    WriteRaw(opened, bytes);
+    WriteFile(opened, bytes);
 
     jiami::TextBuffer buffer;
     buffer.LoadFromFile(opened);
@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(WithoutLineBreaks(text) == WithoutLineBreaks(beforeNul));
 
     buffer.SaveToFile(saved);
-    const std::string savedBytes = ReadRaw(saved);
+    const std::string savedBytes = ReadFile(saved);
     FUZZ_CHECK(savedBytes == text);
     if (bytes.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos) {
         FUZZ_CHECK(savedBytes == bytes);

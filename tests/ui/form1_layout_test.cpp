@@ -16,25 +16,9 @@
 #include "ui_test_support.h"
 
 using jiami::TForm1;
-using jiami::test::RecordingErrorDisplay;
-using jiami::test::ScriptedFileDialog;
-using jiami::test::Workspace;
+using jiami::test::WindowInWorkspace;
 
 namespace {
-
-struct Window {
-    Workspace workspace;
-    RecordingErrorDisplay errors;
-    ScriptedFileDialog dialog;
-    std::unique_ptr<TForm1> form;
-
-    Window() : form(std::make_unique<TForm1>(errors, dialog)) {
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            qFatal("the window was never exposed");
-        }
-    }
-};
 
 // The layout is given at 120 pixels per inch.
 int AtScreen(int pixels) {
@@ -76,7 +60,7 @@ class Form1LayoutTest : public QObject {
 };
 
 void Form1LayoutTest::formAtItsPlace() {
-    Window window;
+    WindowInWorkspace window;
     QCOMPARE(window.form->windowTitle(), QStringLiteral("Form1"));
     QCOMPARE(window.form->geometry(), AtScreen(QRect(192, 107, 672, 435)));
     QCOMPARE(window.form->palette().color(QPalette::Window), QColor(192, 220, 192));
@@ -102,7 +86,7 @@ void Form1LayoutTest::components() {
     QFETCH(QRect, geometry);
     QFETCH(QString, caption);
     QFETCH(int, fontPixels);
-    Window window;
+    WindowInWorkspace window;
     QWidget* component = Component(*window.form, name);
     QVERIFY(component != nullptr);
 
@@ -131,7 +115,7 @@ void Form1LayoutTest::components() {
 }
 
 void Form1LayoutTest::tabOrder() {
-    Window window;
+    WindowInWorkspace window;
     TForm1& form = *window.form;
     const QList<QWidget*> expected = {form.exit,  form.Memo1, form.open,
                                       form.jiami, form.jiemi, form.exit};
@@ -148,7 +132,7 @@ void Form1LayoutTest::tabOrder() {
 }
 
 void Form1LayoutTest::memoShowsYellowOnBlue() {
-    Window window;
+    WindowInWorkspace window;
     QPlainTextEdit* memo = window.form->Memo1;
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -174,7 +158,7 @@ void Form1LayoutTest::memoShowsYellowOnBlue() {
 }
 
 void Form1LayoutTest::statusBarKeepsToTheBottom() {
-    Window window;
+    WindowInWorkspace window;
     window.form->resize(AtScreen(800), AtScreen(600));
     QTRY_COMPARE(window.form->StatusBar1->geometry(),
                  QRect(0, AtScreen(600) - AtScreen(19), AtScreen(800), AtScreen(19)));

@@ -13,34 +13,12 @@
 #include "ui_test_support.h"
 
 using jiami::TForm1;
-using jiami::test::ReadBytes;
-using jiami::test::RecordingErrorDisplay;
-using jiami::test::ScriptedFileDialog;
+using jiami::test::ReadFile;
+using jiami::test::Window;
 using jiami::test::Workspace;
-using jiami::test::WriteBytes;
+using jiami::test::WriteFile;
 
 namespace {
-
-// The window with its stand-ins, shown and ready for input.
-struct Window {
-    RecordingErrorDisplay errors;
-    ScriptedFileDialog dialog;
-    std::unique_ptr<TForm1> form;
-
-    Window() : form(std::make_unique<TForm1>(errors, dialog)) {
-        form->show();
-        if (!QTest::qWaitForWindowExposed(form.get())) {
-            qFatal("the window was never exposed");
-        }
-    }
-    QString Shown() const { return form->Memo1->toPlainText(); }
-    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    void TypeAtEnd(const QString& text) {
-        form->Memo1->setFocus();
-        form->Memo1->moveCursor(QTextCursor::End);
-        jiami::test::Type(form->Memo1, text);
-    }
-};
 
 const QStringList SampleLines = {
     QStringLiteral("这是一个示范表演"), QStringLiteral("春晓            Quorin"),
@@ -120,7 +98,7 @@ void Form1Test::startShowsSampleAndBuildsTables() {
     QCOMPARE(window.errors.messages, QStringList());
     QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx"));
     QCOMPARE(window.form->Lines().Text(), std::string("xxxxxxxx"));
-    QCOMPARE(ReadBytes(drive / "xf.txt"), std::string("xxxxxxxx"));
+    QCOMPARE(ReadFile(drive / "xf.txt"), std::string("xxxxxxxx"));
     QCOMPARE(std::filesystem::exists(workspace.Drive() / "xf.txt"), !otherDrive);
     QCOMPARE(DefaultTablesBuilt(), !otherKey);
     const std::array<int, 7> schedule = otherKey ? std::array<int, 7>{0, 1, 2, 3, 4, 5, 6}
@@ -220,7 +198,7 @@ void Form1Test::openedFileEncryptsByteForByte() {
     QFETCH(QByteArray, plaintextStart);
     Workspace workspace;
     const std::filesystem::path path = workspace.Root() / "odd.txt";
-    WriteBytes(path, file.toStdString());
+    WriteFile(path, file.toStdString());
     Window window;
     window.dialog.answers.push_back(path);
 
@@ -260,7 +238,7 @@ void Form1Test::openLoadsConfirmedFile() {
     QFETCH(QByteArray, buffer);
     Workspace workspace;
     const std::filesystem::path path = workspace.Root() / "文件 name.txt";
-    WriteBytes(path, file.toStdString());
+    WriteFile(path, file.toStdString());
     Window window;
     window.TypeAtEnd("typed, then replaced");
     window.dialog.answers.push_back(path);
@@ -296,7 +274,7 @@ void Form1Test::openFailureLeavesText() {
     if (fileSize == -2) {
         std::filesystem::create_directory(path);
     } else if (fileSize >= 0 && !fileName.isEmpty()) {
-        WriteBytes(path, "");
+        WriteFile(path, "");
         std::filesystem::resize_file(path, static_cast<std::uintmax_t>(fileSize));
     }
     Window window;
@@ -344,11 +322,11 @@ void Form1Test::failingCommandShowsErrorAndGoesOn() {
 void Form1Test::startupFailureStillOpensWindow() {
     Workspace workspace;
     // A drive folder under a regular file cannot be written, even by root.
-    WriteBytes(workspace.Root() / "plain", "");
+    WriteFile(workspace.Root() / "plain", "");
     workspace.WriteSettings(
         {{"files/drive", QString::fromStdString((workspace.Root() / "plain" / "c").string())}});
     const std::filesystem::path opened = workspace.Root() / "a.txt";
-    WriteBytes(opened, "opened");
+    WriteFile(opened, "opened");
 
     Window window;
 

@@ -1,5 +1,5 @@
-// What the window tests share: stand-ins for the error box and the file dialog, and a
-// temporary folder per window with its own settings and drive folder.
+// What the window tests share: stand-ins for the error box and the file dialog, a temporary
+// folder per window with its own settings and drive folder, and the window itself.
 #pragma once
 
 #include <unistd.h>
@@ -7,24 +7,27 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QVariant>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "support/test_files.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
+#include "ui/form1.h"
 
 namespace jiami::test {
 
@@ -78,16 +81,6 @@ inline void Type(QWidget* widget, const QString& text) {
     commit();
 }
 
-inline std::string ReadBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 // A temporary folder for one window. Its "config" folder is XDG_CONFIG_HOME, so the window
 // reads only the settings written here; its "drive" folder is the current folder while it
 // lives, so the three files go there unless the settings name another folder.
@@ -128,7 +121,7 @@ class Workspace {
         settings.sync();
     }
 
-    std::string Read(const char* name) const { return ReadBytes(drive_ / name); }
+    std::string Read(const char* name) const { return ReadFile(drive_ / name); }
     bool Exists(const char* name) const { return std::filesystem::exists(drive_ / name); }
 
   private:
@@ -139,5 +132,33 @@ class Workspace {
     QByteArray oldConfig_;
     bool hadConfig_ = false;
 };
+
+// The window with its stand-ins, shown and ready for input.
+struct Window {
+    RecordingErrorDisplay errors;
+    ScriptedFileDialog dialog;
+    std::unique_ptr<TForm1> form;
+
+    Window() : form(std::make_unique<TForm1>(errors, dialog)) {
+        form->show();
+        if (!QTest::qWaitForWindowExposed(form.get())) {
+            qFatal("the window was never exposed");
+        }
+    }
+    QString Shown() const { return form->Memo1->toPlainText(); }
+    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void TypeAtEnd(const QString& text) {
+        form->Memo1->setFocus();
+        form->Memo1->moveCursor(QTextCursor::End);
+        Type(form->Memo1, text);
+    }
+};
+
+// A workspace made before the window and removed after it, for tests that need no files of
+// their own.
+struct WorkspaceHolder {
+    Workspace workspace;
+};
+struct WindowInWorkspace : WorkspaceHolder, Window {};
 
 }  // namespace jiami::test

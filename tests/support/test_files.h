@@ -1,0 +1,50 @@
+// Files for the tests, read and written around the code under test: a temporary folder per
+// test, whole files as strings, the names in a folder, and fixed-seed random bytes. Failures
+// are exceptions, so that these work alike in GoogleTest and Qt Test, in a forked child and in
+// a fuzz target (where an uncaught one ends the process and the input is kept).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jiami::test {
+
+// A fresh folder, removed with everything in it when the object goes. Folders inside that a
+// test made unwritable are made writable again first.
+class TempFolder {
+  public:
+    // Owner only by default; an unprivileged child that must enter the folder wants 0755.
+    explicit TempFolder(std::filesystem::perms permissions = std::filesystem::perms::owner_all);
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const {
+        return path_ / name;
+    }
+    // The names in the folder, hidden ones (temporary files) included.
+    std::set<std::string> Names() const;
+
+  private:
+    std::filesystem::path path_;
+};
+
+// The whole file; std::runtime_error when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+// Replaces the file's contents with `bytes`; std::runtime_error when that fails.
+void WriteFile(const std::filesystem::path& path, std::string_view bytes);
+// The names in `folder`, sorted, hidden ones included.
+std::vector<std::string> Names(const std::filesystem::path& folder);
+
+// Random bytes from a fixed seed: a failure repeats with the same input, and a test that
+// prints RandomSeed (or its own seed) in its failure messages says how to make them again.
+inline constexpr std::uint64_t RandomSeed = 20030301;
+std::string RandomBytes(std::size_t size, std::uint64_t seed = RandomSeed);
+
+}  // namespace jiami::test
