@@ -61,11 +61,7 @@ std::size_t DecryptStream(InputFile& in, Writer& out, const StreamOptions& optio
 }
 
 void RaiseTrailingBytes(const InputFile& in, std::size_t trailing) {
-    const bool one = trailing == 1;
-    throw DataError(
-        std::to_string(trailing) + (one ? " byte at the end is" : " bytes at the end are") +
-            " not a whole 8-byte block and " + (one ? "was" : "were") + " not decrypted",
-        in.Path());
+    throw DataError(TrailingBytesMessage(trailing), in.Path());
 }
 
 }  // namespace jiami

@@ -228,13 +228,13 @@ class LastBlockKeeper final : public Writer {
     Block last_{};  // zeros until a block has been written
 };
 
-std::string TrailingBytesMessage(const std::filesystem::path& path, std::size_t count) {
-    std::string bytes = std::to_string(count) + (count == 1 ? " byte" : " bytes");
-    return path.string() + ": " + bytes + " at the end " + (count == 1 ? "is" : "are") +
-           " not a whole 8-byte block and " + (count == 1 ? "was" : "were") + " not decrypted";
-}
-
 }  // namespace
+
+std::string TrailingBytesMessage(std::size_t count) {
+    const bool one = count == 1;
+    return std::to_string(count) + (one ? " byte at the end is" : " bytes at the end are") +
+           " not a whole 8-byte block and " + (one ? "was" : "were") + " not decrypted";
+}
 
 StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
                              const StreamOptions& options) {
@@ -274,7 +274,7 @@ void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::
     }
     out.Commit();
     if (direction == Direction::Decrypt && tailSize > 0) {
-        throw DataError(TrailingBytesMessage(inputPath, tailSize), inputPath);
+        throw DataError(inputPath.string() + ": " + TrailingBytesMessage(tailSize), inputPath);
     }
 }
 

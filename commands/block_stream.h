@@ -33,6 +33,9 @@ struct StreamResult {
 StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
                              const StreamOptions& options = {});
 
+// "<n> bytes at the end are not a whole 8-byte block and were not decrypted".
+std::string TrailingBytesMessage(std::size_t count);
+
 // The desktop program's block stream: `inputPath` (which must exist; it is opened before the
 // output is touched) into `outputPath`, replaced atomically. `loopEnded` runs when the block
 // loop has ended, before the output is committed.

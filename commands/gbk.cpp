@@ -167,11 +167,6 @@ char* PutUtf8(char* out, char32_t c) {
     return out;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    char buffer[4];
-    out.append(buffer, PutUtf8(buffer, c));
-}
-
 bool IsSurrogate(char32_t c) {
     return c >= 0xD800 && c < 0xE000;
 }
@@ -300,6 +295,11 @@ std::string GbkToUtf8(std::string_view gbk) {
         [&](std::uint8_t b) { *out++ = static_cast<char>(b); });
     utf8.resize(static_cast<std::size_t>(out - utf8.data()));
     return utf8;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    char buffer[4];
+    out.append(buffer, PutUtf8(buffer, c));
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {

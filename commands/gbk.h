@@ -24,4 +24,7 @@ std::string GbkToUtf8(std::string_view gbk);
 // Raises EncodingError like Utf16ToGbk.
 std::string Utf8ToGbk(std::string_view utf8);
 
+// Appends the UTF-8 form of the code point `c` (surrogates included, as stand-ins need).
+void AppendUtf8(std::string& out, char32_t c);
+
 }  // namespace jiami
