@@ -63,6 +63,7 @@ QFont SongFont(int pixelSize) {
 
 TForm1::TForm1(ErrorDisplay& errorDisplay, FileDialog& openDialog, QWidget* parent)
     : QWidget(parent), errorDisplay_(&errorDisplay), OpenDialog1(&openDialog) {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
     setGeometry(Scaled(FormGeometry.x()), Scaled(FormGeometry.y()), Scaled(FormGeometry.width()),
                 Scaled(FormGeometry.height()));
@@ -74,12 +75,12 @@ TForm1::TForm1(ErrorDisplay& errorDisplay, FileDialog& openDialog, QWidget* pare
     formFont.setPixelSize(Scaled(14));
     setFont(formFont);
 
-    exit = CreateButton("退出", QRect(571, 354, 74, 31), 17);
+    exit = CreateButton("exit", "退出", QRect(571, 354, 74, 31), 17);
     CreateMemo();
     CreateStatusBar();
-    open = CreateButton("打开", QRect(571, 49, 60, 31), 17);
-    jiami = CreateButton("加密", QRect(571, 98, 60, 31), 17);
-    jiemi = CreateButton("解密", QRect(568, 152, 60, 31), 18);
+    open = CreateButton("open", "打开", QRect(571, 49, 60, 31), 17);
+    jiami = CreateButton("jiami", "加密", QRect(571, 98, 60, 31), 17);
+    jiemi = CreateButton("jiemi", "解密", QRect(568, 152, 60, 31), 18);
     SetTabOrder();
 
     connect(open, &QPushButton::clicked, this, &TForm1::openClick);
@@ -139,9 +140,11 @@ int TForm1::Scaled(int pixels) const {
     return qRound(pixels * screen()->logicalDotsPerInch() / LayoutDotsPerInch);
 }
 
-QPushButton* TForm1::CreateButton(const char* caption, QRect geometry, int fontPixels) {
+QPushButton* TForm1::CreateButton(const char* name, const char* caption, QRect geometry,
+                                  int fontPixels) {
     // The captions hold no '&', so no button gets a keyboard accelerator.
     auto* button = new QPushButton(QString::fromUtf8(caption), this);
+    button->setObjectName(QLatin1String(name));
     button->setGeometry(Scaled(geometry.x()), Scaled(geometry.y()), Scaled(geometry.width()),
                         Scaled(geometry.height()));
     button->setFont(SongFont(Scaled(fontPixels)));
@@ -152,6 +155,7 @@ void TForm1::CreateMemo() {
     // A plain-text editor: it lays out only what is visible, so a text of TextBuffer::Capacity
     // bytes keeps the window usable.
     Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(Scaled(20), Scaled(49), Scaled(533), Scaled(336));
     Memo1->setFont(SongFont(Scaled(20)));
     QPalette memoPalette = Memo1->palette();
@@ -167,6 +171,7 @@ void TForm1::CreateMemo() {
 
 void TForm1::CreateStatusBar() {
     StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setGeometry(0, Scaled(FormGeometry.height() - StatusBarHeight),
                             Scaled(FormGeometry.width()), Scaled(StatusBarHeight));
     StatusBar1->setFocusPolicy(Qt::NoFocus);

@@ -30,14 +30,6 @@ class TForm1 : public QWidget {
     // The text area's content as the commands see it.
     const TextBuffer& Lines() const noexcept { return textBuffer_; }
 
-    // The components, in tab order (the status bar takes no focus).
-    QPushButton* exit;
-    QPlainTextEdit* Memo1;
-    QStatusBar* StatusBar1;
-    QPushButton* open;
-    QPushButton* jiami;
-    QPushButton* jiemi;
-
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -50,7 +42,8 @@ class TForm1 : public QWidget {
 
   private:
     int Scaled(int pixels) const;
-    QPushButton* CreateButton(const char* caption, QRect geometry, int fontPixels);
+    QPushButton* CreateButton(const char* name, const char* caption, QRect geometry,
+                              int fontPixels);
     void CreateMemo();
     void CreateStatusBar();
     void SetTabOrder();
@@ -60,6 +53,15 @@ class TForm1 : public QWidget {
     void RunOnBuffer(const std::function<void()>& command);
     void TakeTypedText();
     void ShowBuffer(bool showEnd);
+
+    // The components, in tab order (the status bar takes no focus); each has its name as its
+    // object name.
+    QPushButton* exit;
+    QPlainTextEdit* Memo1;
+    QStatusBar* StatusBar1;
+    QPushButton* open;
+    QPushButton* jiami;
+    QPushButton* jiemi;
 
     ErrorDisplay* errorDisplay_;
     FileDialog* OpenDialog1;

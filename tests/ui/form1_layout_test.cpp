@@ -29,19 +29,6 @@ QRect AtScreen(QRect r) {
     return {AtScreen(r.x()), AtScreen(r.y()), AtScreen(r.width()), AtScreen(r.height())};
 }
 
-QWidget* Component(TForm1& form, const QString& name) {
-    const std::pair<const char*, QWidget*> components[] = {
-        {"exit", form.exit}, {"Memo1", form.Memo1}, {"StatusBar1", form.StatusBar1},
-        {"open", form.open}, {"jiami", form.jiami}, {"jiemi", form.jiemi},
-    };
-    for (const auto& [componentName, widget] : components) {
-        if (name == QLatin1String(componentName)) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 const QStringList SongFamilies = {"SimSun", "宋体", "WenQuanYi Micro Hei Mono",
                                   "Noto Sans Mono CJK SC"};
 
@@ -87,8 +74,7 @@ void Form1LayoutTest::components() {
     QFETCH(QString, caption);
     QFETCH(int, fontPixels);
     WindowInWorkspace window;
-    QWidget* component = Component(*window.form, name);
-    QVERIFY(component != nullptr);
+    QWidget* component = window.Find<QWidget>(qPrintable(name));
 
     QCOMPARE(component->geometry(), AtScreen(geometry));
     if (auto* button = qobject_cast<QPushButton*>(component)) {
@@ -117,9 +103,14 @@ void Form1LayoutTest::components() {
 void Form1LayoutTest::tabOrder() {
     WindowInWorkspace window;
     TForm1& form = *window.form;
-    const QList<QWidget*> expected = {form.exit,  form.Memo1, form.open,
-                                      form.jiami, form.jiemi, form.exit};
-    QWidget* focus = form.exit;
+    QWidget* const exit = window.Button("exit");
+    const QList<QWidget*> expected = {exit,
+                                      window.Memo(),
+                                      window.Button("open"),
+                                      window.Button("jiami"),
+                                      window.Button("jiemi"),
+                                      exit};
+    QWidget* focus = exit;
     for (qsizetype i = 1; i < expected.size(); ++i) {
         do {
             focus = focus->nextInFocusChain();
@@ -128,12 +119,12 @@ void Form1LayoutTest::tabOrder() {
         QCOMPARE(focus, expected[i]);
     }
     // Tab leaves the text area instead of typing into it.
-    QVERIFY(form.Memo1->tabChangesFocus());
+    QVERIFY(window.Memo()->tabChangesFocus());
 }
 
 void Form1LayoutTest::memoShowsYellowOnBlue() {
     WindowInWorkspace window;
-    QPlainTextEdit* memo = window.form->Memo1;
+    QPlainTextEdit* memo = window.Memo();
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -160,7 +151,7 @@ void Form1LayoutTest::memoShowsYellowOnBlue() {
 void Form1LayoutTest::statusBarKeepsToTheBottom() {
     WindowInWorkspace window;
     window.form->resize(AtScreen(800), AtScreen(600));
-    QTRY_COMPARE(window.form->StatusBar1->geometry(),
+    QTRY_COMPARE(window.Find<QStatusBar>("StatusBar1")->geometry(),
                  QRect(0, AtScreen(600) - AtScreen(19), AtScreen(800), AtScreen(19)));
 }
 

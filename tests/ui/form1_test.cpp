@@ -110,7 +110,7 @@ void Form1Test::encryptThenDecrypt() {
     Workspace workspace;
     Window window;
 
-    window.Click(window.form->jiami);
+    window.Click("jiami");
     QCOMPARE(window.errors.messages, QStringList());
     QCOMPARE(window.Shown(), PaddedTextShown("xxxxxxxx", 8, 128));
     const std::string plaintext = workspace.Read("xf.txt");
@@ -120,7 +120,7 @@ void Form1Test::encryptThenDecrypt() {
     QCOMPARE(workspace.Read("yf.txt").size(), std::size_t{128});
     QVERIFY(workspace.Read("yf.txt") != plaintext);
 
-    window.Click(window.form->jiemi);
+    window.Click("jiemi");
     QCOMPARE(window.errors.messages, QStringList());
     QCOMPARE(workspace.Read("zf.txt"), plaintext);
     QVERIFY(window.Shown().endsWith(QStringLiteral("结束\n解密过程\n结束")));
@@ -146,7 +146,7 @@ void Form1Test::typedTextBecomesPlaintext() {
     Window window;
 
     window.TypeAtEnd(typed);
-    window.Click(window.form->jiami);
+    window.Click("jiami");
 
     QCOMPARE(window.errors.messages, QStringList());
     const std::string plaintext = workspace.Read("xf.txt");
@@ -161,7 +161,7 @@ void Form1Test::unencodableTypedTextWritesNothing() {
 
     window.TypeAtEnd(QStringLiteral("\nok \U0001F600"));
     const QString typedText = window.Shown();
-    window.Click(window.form->jiami);
+    window.Click("jiami");
 
     QCOMPARE(window.errors.messages.size(), 1);
     const QString& message = window.errors.messages.first();
@@ -173,8 +173,8 @@ void Form1Test::unencodableTypedTextWritesNothing() {
     QCOMPARE(window.Shown(), typedText);  // the user's text is still there to mend
 
     // Mended, the same text encrypts.
-    QTest::keyClick(window.form->Memo1, Qt::Key_Backspace);
-    window.Click(window.form->jiami);
+    QTest::keyClick(window.Memo(), Qt::Key_Backspace);
+    window.Click("jiami");
     QCOMPARE(window.errors.messages.size(), 1);
     QVERIFY(workspace.Read("xf.txt").starts_with("xxxxxxxx\r\nok \r\n"));
 }
@@ -202,17 +202,17 @@ void Form1Test::openedFileEncryptsByteForByte() {
     Window window;
     window.dialog.answers.push_back(path);
 
-    window.Click(window.form->open);
+    window.Click("open");
     if (!typed.isEmpty()) {
         window.TypeAtEnd(typed);
     }
-    window.Click(window.form->jiami);
+    window.Click("jiami");
 
     QCOMPARE(window.errors.messages, QStringList());
     const std::string plaintext = workspace.Read("xf.txt");
     QCOMPARE(QByteArray::fromStdString(plaintext.substr(0, plaintextStart.size())), plaintextStart);
 
-    window.Click(window.form->jiemi);
+    window.Click("jiemi");
     QCOMPARE(workspace.Read("zf.txt"), plaintext);
 }
 
@@ -243,7 +243,7 @@ void Form1Test::openLoadsConfirmedFile() {
     window.TypeAtEnd("typed, then replaced");
     window.dialog.answers.push_back(path);
 
-    window.Click(window.form->open);
+    window.Click("open");
 
     QCOMPARE(window.dialog.calls, 1);
     QCOMPARE(window.errors.messages, QStringList());
@@ -283,7 +283,7 @@ void Form1Test::openFailureLeavesText() {
         window.dialog.answers.push_back(path);
     }
 
-    window.Click(window.form->open);
+    window.Click("open");
 
     QCOMPARE(window.dialog.calls, 1);
     QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx\nyy"));
@@ -299,7 +299,7 @@ void Form1Test::openFailureLeavesText() {
         }
     }
     // The typed text still counts.
-    window.Click(window.form->jiami);
+    window.Click("jiami");
     QVERIFY(workspace.Read("xf.txt").starts_with("xxxxxxxx\r\nyy\r\n"));
 }
 
@@ -307,14 +307,14 @@ void Form1Test::failingCommandShowsErrorAndGoesOn() {
     Workspace workspace;
     Window window;
 
-    window.Click(window.form->jiemi);  // no yf.txt yet
+    window.Click("jiemi");  // no yf.txt yet
 
     QCOMPARE(window.errors.messages, QStringList{QStringLiteral("File not found.")});
     QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx\n解密过程"));
     QVERIFY(!workspace.Exists("zf.txt"));
 
-    window.Click(window.form->jiami);
-    window.Click(window.form->jiemi);
+    window.Click("jiami");
+    window.Click("jiemi");
     QCOMPARE(window.errors.messages.size(), 1);
     QCOMPARE(workspace.Read("zf.txt"), workspace.Read("xf.txt"));
 }
@@ -337,9 +337,9 @@ void Form1Test::startupFailureStillOpensWindow() {
     QVERIFY(DefaultTablesBuilt());  // an older yf.txt elsewhere would still decrypt
 
     window.dialog.answers.push_back(opened);
-    window.Click(window.form->open);
+    window.Click("open");
     QCOMPARE(window.Shown(), QStringLiteral("opened"));
-    window.Click(window.form->jiami);
+    window.Click("jiami");
     QCOMPARE(window.errors.messages.size(), 2);
 }
 
@@ -371,8 +371,8 @@ void Form1Test::invalidSettingsRefuseCommands() {
     QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
 
     window.TypeAtEnd(" typed");
-    window.Click(window.form->jiami);
-    window.Click(window.form->jiemi);
+    window.Click("jiami");
+    window.Click("jiemi");
     QCOMPARE(window.errors.messages, (QStringList{message, message, message}));
     QCOMPARE(window.Shown(), QStringLiteral("Memo1 typed"));
     QVERIFY(std::filesystem::is_empty(workspace.Drive()));
@@ -383,7 +383,7 @@ void Form1Test::exitClosesWithoutPrompt() {
     Window window;
     window.TypeAtEnd("unsaved");
 
-    window.Click(window.form->exit);
+    window.Click("exit");
 
     QVERIFY(!window.form->isVisible());
     QCOMPARE(window.errors.messages, QStringList());
