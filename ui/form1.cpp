@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -16,6 +15,7 @@
 #include "commands/commands.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
+#include "ui/memo.h"
 #include "ui/memo_text.h"
 
 namespace jiami {
@@ -152,9 +152,9 @@ QPushButton* TForm1::CreateButton(const char* name, const char* caption, QRect g
 }
 
 void TForm1::CreateMemo() {
-    // A plain-text editor: it lays out only what is visible, so a text of TextBuffer::Capacity
-    // bytes keeps the window usable.
-    Memo1 = new QPlainTextEdit(this);
+    // A plain-text editor: it lays out only what is visible, and holds a long line in blocks of
+    // a bounded length, so a text of TextBuffer::Capacity bytes keeps the window usable.
+    Memo1 = new TMemo(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(Scaled(20), Scaled(49), Scaled(533), Scaled(336));
     Memo1->setFont(SongFont(Scaled(20)));
@@ -220,13 +220,12 @@ void TForm1::TakeTypedText() {
     if (!document->isModified()) {
         return;
     }
-    textBuffer_.SetText(BufferFromMemoText(document->toRawText()));
+    textBuffer_.SetText(BufferFromMemoText(Memo1->Text()));
     document->setModified(false);
 }
 
 void TForm1::ShowBuffer(bool showEnd) {
-    Memo1->setPlainText(MemoTextFromBuffer(textBuffer_.Text()));
-    Memo1->document()->setModified(false);
+    Memo1->SetText(MemoTextFromBuffer(textBuffer_.Text()));
     if (showEnd) {
         Memo1->moveCursor(QTextCursor::End);
     }

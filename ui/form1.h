@@ -10,7 +10,6 @@
 #include "commands/settings.h"
 #include "commands/text_buffer.h"
 
-class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 
@@ -18,6 +17,7 @@ namespace jiami {
 
 class ErrorDisplay;
 class FileDialog;
+class TMemo;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -57,7 +57,7 @@ class TForm1 : public QWidget {
     // The components, in tab order (the status bar takes no focus); each has its name as its
     // object name.
     QPushButton* exit;
-    QPlainTextEdit* Memo1;
+    TMemo* Memo1;
     QStatusBar* StatusBar1;
     QPushButton* open;
     QPushButton* jiami;

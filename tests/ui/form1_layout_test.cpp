@@ -104,12 +104,9 @@ void Form1LayoutTest::tabOrder() {
     WindowInWorkspace window;
     TForm1& form = *window.form;
     QWidget* const exit = window.Button("exit");
-    const QList<QWidget*> expected = {exit,
-                                      window.Memo(),
-                                      window.Button("open"),
-                                      window.Button("jiami"),
-                                      window.Button("jiemi"),
-                                      exit};
+    const QList<QWidget*> expected = {
+        exit, window.Memo(), window.Button("open"), window.Button("jiami"), window.Button("jiemi"),
+        exit};
     QWidget* focus = exit;
     for (qsizetype i = 1; i < expected.size(); ++i) {
         do {
