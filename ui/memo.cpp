@@ -94,6 +94,7 @@ void TMemo::SetText(const QString& text) {
     continuations_.reserve(separators.size());
     for (const qsizetype separator : separators) {
         QTextCursor cursor(document());
+        cursor.setKeepPositionOnInsert(true);  // text typed right after the separator
         cursor.setPosition(static_cast<int>(separator));
         cursor.setPosition(static_cast<int>(separator) + 1, QTextCursor::KeepAnchor);
         continuations_.push_back(cursor);

@@ -188,6 +188,10 @@ void Form1Test::openedFileEncryptsByteForByte_data() {
     const QByteArray odd("\x81 a\xff\x80\r\n\xd6\xd0\xb5", 10);
     QTest::newRow("untouched") << odd << QString() << odd + "\r\n";
     QTest::newRow("edited elsewhere") << odd << QStringLiteral("z") << odd + "z\r\n";
+    // Lines longer than the text area puts in one block of its document.
+    const QByteArray longLines = QByteArray(3000, 'a') + "\r\n" + QByteArray(2500, '7') + "\xff";
+    QTest::newRow("long lines, untouched") << longLines << QString() << longLines + "\r\n";
+    QTest::newRow("long lines, edited") << longLines << QStringLiteral("z") << longLines + "z\r\n";
     QTest::newRow("LF-only breaks become CR LF")
         << QByteArray("\xfe\x01\nb\n") << QString() << QByteArray("\xfe\x01\r\nb\r\n\xd5\xe2");
 }
