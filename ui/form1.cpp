@@ -33,14 +33,16 @@ const QColor MoneyGreen(192, 220, 192);
 const QColor MemoBackground(0, 0, 255);
 const QColor MemoText(255, 255, 0);
 
-// SimSun is a fixed-pitch CJK face; where it is missing, fixed-pitch CJK faces that Linux has,
-// so that the spaces of the poem's title line line up. The first family installed is looked up
-// once: naming missing families would make Qt search its fallbacks for every font it loads.
+// SimSun is a Song (Ming) face whose Latin letters and space are half as wide as its Chinese
+// characters, which the sample text's title line relies on. Where it is missing: AR PL UMing CN
+// (Debian fonts-arphic-uming), a Ming face of the same proportions, then WenQuanYi Micro Hei
+// Mono, whose Latin is a little wider. The first family installed is looked up once: naming
+// missing families would make Qt search its fallbacks for every font it loads.
 QStringList SongFamilies() {
     static const QStringList families = [] {
         const QStringList candidates = {QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                                        QStringLiteral("WenQuanYi Micro Hei Mono"),
-                                        QStringLiteral("Noto Sans Mono CJK SC")};
+                                        QStringLiteral("AR PL UMing CN"),
+                                        QStringLiteral("WenQuanYi Micro Hei Mono")};
         for (const QString& family : candidates) {
             if (QFontDatabase::hasFamily(family)) {
                 return QStringList{family};
