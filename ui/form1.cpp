@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMargins>
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -17,6 +18,7 @@
 #include "ui/file_dialog.h"
 #include "ui/memo.h"
 #include "ui/memo_text.h"
+#include "ui/screen_fit.h"
 
 namespace jiami {
 
@@ -25,8 +27,10 @@ namespace {
 // The layout is in pixels at this resolution; everything scales with the screen's.
 constexpr double LayoutDotsPerInch = 120.0;
 
-// The client area at LayoutDotsPerInch; the outer window with frame and title bar is 680 x 467.
+// The client area at LayoutDotsPerInch, and the frame and title bar around it: the outer window
+// is 680 x 467.
 constexpr QRect FormGeometry(192, 107, 672, 435);
+constexpr QMargins FormFrame(4, 28, 4, 4);
 constexpr int StatusBarHeight = 19;
 
 const QColor MoneyGreen(192, 220, 192);
@@ -67,8 +71,12 @@ TForm1::TForm1(ErrorDisplay& errorDisplay, FileDialog& openDialog, QWidget* pare
     : QWidget(parent), errorDisplay_(&errorDisplay), OpenDialog1(&openDialog) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setGeometry(Scaled(FormGeometry.x()), Scaled(FormGeometry.y()), Scaled(FormGeometry.width()),
-                Scaled(FormGeometry.height()));
+    // At its place where the screen has room for it, otherwise moved onto the screen.
+    const QRect laidOut(Scaled(FormGeometry.x()), Scaled(FormGeometry.y()),
+                        Scaled(FormGeometry.width()), Scaled(FormGeometry.height()));
+    const QMargins frame(Scaled(FormFrame.left()), Scaled(FormFrame.top()),
+                         Scaled(FormFrame.right()), Scaled(FormFrame.bottom()));
+    setGeometry(FitOnScreen(laidOut, frame, screen()->availableGeometry()));
     QPalette formPalette = palette();
     formPalette.setColor(QPalette::Window, MoneyGreen);
     setPalette(formPalette);
