@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr std::string_view Usage = R"(Usage:
-  jiami-cli encrypt [--pad] [--threads N] [--settings FILE] IN OUT
-  jiami-cli decrypt [--threads N] [--settings FILE] IN OUT
-  jiami-cli demo [--settings FILE] [DIR]
-  jiami-cli --help | --version
+constexpr std::string_view Usage =
+    R"(Usage: jiami-cli encrypt [--pad] [--threads N] [--settings FILE] IN OUT
+  or:  jiami-cli decrypt [--threads N] [--settings FILE] IN OUT
+  or:  jiami-cli demo [--settings FILE] [DIR]
+  or:  jiami-cli --help | --version
 
 encrypt and decrypt run IN through jiami's 64-bit block cipher into OUT: whole 8-byte blocks,
 each with its block index, no header, exactly as the desktop program's Encrypt and Decrypt.
