@@ -53,6 +53,9 @@ class KeyTables {
     // Draws the tables from the key's generator and compiles the bulk path from the network.
     // Throws std::invalid_argument when a RoundSchedule entry is not a digit 0..9.
     explicit KeyTables(const CipherKey& key);
+    // The tables of `tables` under another round schedule; throws as above. (The analysis runs
+    // one key at every round count this way.)
+    KeyTables(const KeyTables& tables, const std::array<int, ScheduleLength>& roundSchedule);
     ~KeyTables();
     KeyTables(const KeyTables&) = delete;
     KeyTables& operator=(const KeyTables&) = delete;
@@ -68,6 +71,8 @@ class KeyTables {
   private:
     friend struct KeyTablesAccess;  // the layers and the bulk path (cipher/*.cpp)
 
+    void Complete();  // the signed working copy and the bulk path, from plain_
+
     CipherTables plain_;
     // The network's working copy: both bit tables converted to signed form once, here, as the
     // layers would convert them in place.
@@ -77,6 +82,10 @@ class KeyTables {
 
 // A shared, immutable KeyTables for `key`; throws as the constructor does.
 std::shared_ptr<const KeyTables> BuildKeyTables(const CipherKey& key = CipherKey{});
+
+// The tables of `key` under another round schedule, shared and immutable.
+std::shared_ptr<const KeyTables> WithRoundSchedule(
+    const KeyTables& key, const std::array<int, ScheduleLength>& roundSchedule);
 
 // Fills the process-wide cipher tables from the key and compiles the fast bulk path from them.
 // Throws std::invalid_argument when a RoundSchedule entry is not a digit 0..9; the tables are

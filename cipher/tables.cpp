@@ -16,8 +16,8 @@ namespace {
 // The key behind the process-wide tables and their bulk path; null until BuildCipherTables.
 std::shared_ptr<const KeyTables> ProcessKeyTables;
 
-void CheckKey(const CipherKey& key) {
-    for (int rounds : key.RoundSchedule) {
+void CheckSchedule(const std::array<int, ScheduleLength>& schedule) {
+    for (int rounds : schedule) {
         if (rounds < 0 || rounds > 9) {
             throw std::invalid_argument("a round schedule entry must be a digit 0 to 9");
         }
@@ -81,8 +81,19 @@ void DrawCipherTables(const CipherKey& key, CipherTables& t) {
 }
 
 KeyTables::KeyTables(const CipherKey& key) : plain_{}, signed_{} {
-    CheckKey(key);
+    CheckSchedule(key.RoundSchedule);
     DrawCipherTables(key, plain_);
+    Complete();
+}
+
+KeyTables::KeyTables(const KeyTables& tables, const std::array<int, ScheduleLength>& roundSchedule)
+    : plain_(tables.plain_), signed_{} {
+    CheckSchedule(roundSchedule);
+    plain_.RoundSchedule = roundSchedule;
+    Complete();
+}
+
+void KeyTables::Complete() {
     signed_ = plain_;
     ConvertToSignedForm(signed_.ByteBitTable);
     ConvertToSignedForm(signed_.SubstitutionBitTable);
@@ -93,6 +104,11 @@ KeyTables::~KeyTables() = default;
 
 std::shared_ptr<const KeyTables> BuildKeyTables(const CipherKey& key) {
     return std::make_shared<const KeyTables>(key);
+}
+
+std::shared_ptr<const KeyTables> WithRoundSchedule(
+    const KeyTables& key, const std::array<int, ScheduleLength>& roundSchedule) {
+    return std::make_shared<const KeyTables>(key, roundSchedule);
 }
 
 void BuildCipherTables(const CipherKey& key) {
