@@ -22,7 +22,7 @@ constexpr std::uint64_t BatchSamples = 4096;
 
 // The sample generator: block k is a SplitMix64 output for (seed, k), so any sample can be
 // drawn on any thread and a run repeats whatever the thread count.
-std::uint64_t SampleBlock(std::uint64_t seed, std::uint64_t k) {
+std::uint64_t SampleWord(std::uint64_t seed, std::uint64_t k) {
     std::uint64_t z = seed * 0xD1B54A32D192ED03ull + (k + 1) * 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
@@ -33,10 +33,6 @@ std::uint64_t LoadWord(const std::uint8_t* bytes) {
     Block block;
     std::memcpy(block.data(), bytes, BlockSize);
     return BlockWord(block);
-}
-
-int SampleBit(std::uint64_t k) {
-    return static_cast<int>(k % 64);
 }
 
 // What one thread counts; merged by addition, so the order of merging does not matter.
@@ -74,9 +70,9 @@ void MeasureBatch(const RoundTables& tables, const AvalancheOptions& options, st
     in.resize(2 * count * BlockSize);
     out.resize(in.size());
     for (std::size_t k = 0; k < count; ++k) {
-        const std::uint64_t x = SampleBlock(options.seed, first + k);
+        const std::uint64_t x = SampleWord(options.seed, first + k);
         const Block original = WordBlock(x);
-        const Block flipped = WordBlock(x ^ (std::uint64_t{1} << SampleBit(first + k)));
+        const Block flipped = WordBlock(x ^ (std::uint64_t{1} << AvalancheSampleBit(first + k)));
         std::memcpy(&in[k * BlockSize], original.data(), BlockSize);
         std::memcpy(&in[(count + k) * BlockSize], flipped.data(), BlockSize);
     }
@@ -94,7 +90,7 @@ void MeasureBatch(const RoundTables& tables, const AvalancheOptions& options, st
             counts.changedBits[r] += static_cast<std::uint64_t>(changed);
             ++counts.histogram[r][static_cast<std::size_t>(changed)];
             if (r == sac) {
-                const auto i = static_cast<std::size_t>(SampleBit(first + k));
+                const auto i = static_cast<std::size_t>(AvalancheSampleBit(first + k));
                 ++counts.sacTrials[i];
                 for (; difference != 0; difference &= difference - 1) {
                     ++counts.sacFlips[i][static_cast<std::size_t>(std::countr_zero(difference))];
@@ -111,6 +107,10 @@ unsigned WorkerCount(unsigned requested, std::uint64_t batches) {
 }
 
 }  // namespace
+
+Block AvalancheSampleBlock(std::uint64_t seed, std::uint64_t k) noexcept {
+    return WordBlock(SampleWord(seed, k));
+}
 
 double AvalancheStatistics::SacProbability(int i, int j) const {
     const std::uint64_t trials = sacTrials[static_cast<std::size_t>(i)];

@@ -38,8 +38,13 @@ struct AvalancheOptions {
     const std::atomic<bool>* cancel = nullptr;
 };
 
-// Sample k is a block drawn from the seeded generator with input bit k mod 64 flipped; every
-// round count sees the same samples.
+// Sample k is the block AvalancheSampleBlock(seed, k) with input bit AvalancheSampleBit(k)
+// flipped; every round count sees the same samples.
+Block AvalancheSampleBlock(std::uint64_t seed, std::uint64_t k) noexcept;
+constexpr int AvalancheSampleBit(std::uint64_t k) noexcept {
+    return static_cast<int>(k % 64);
+}
+
 struct RoundAvalanche {
     int rounds = 0;
     double meanChangedBits = 0;
