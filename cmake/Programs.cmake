@@ -26,15 +26,17 @@ endif()
 #                       [DESKTOP <entry.desktop> ICONS <icon.svg> <icon.png>
 #                        METAINFO <metainfo.xml.in>])
 # Installs the program to bin/ and its man page <target>(1), made by help2man from its --help
-# and --version, SUMMARY being the page's one-line description and MAN_INCLUDE help2man's
-# include file with the sections --help does not give (FILES, SEE ALSO). A desktop program adds its
-# desktop entry, its icon (scalable SVG, 128x128 PNG) and its AppStream metainfo, configured
-# with @PROJECT_VERSION@ and @JIAMI_RELEASE_DATE@. Files are named from the calling folder.
+# and --version (so the program must answer both without a display), SUMMARY being the page's
+# one-line description and MAN_INCLUDE help2man's include file with the sections --help does
+# not give (FILES, SEE ALSO). A desktop program adds its desktop entry, its icon (scalable SVG,
+# 128x128 PNG) and its AppStream metainfo, configured with @PROJECT_VERSION@ and
+# @JIAMI_RELEASE_DATE@. Files are named from the calling folder.
 function(jiami_install_program target)
     cmake_parse_arguments(ARG "" "SUMMARY;MAN_INCLUDE;DESKTOP;METAINFO" "ICONS" ${ARGN})
     if(NOT ARG_SUMMARY OR ARG_UNPARSED_ARGUMENTS)
-        message(FATAL_ERROR "jiami_install_program(${target}): needs SUMMARY, takes DESKTOP, "
-                            "ICONS and METAINFO (unknown: ${ARG_UNPARSED_ARGUMENTS})")
+        message(FATAL_ERROR "jiami_install_program(${target}): needs SUMMARY, takes "
+                            "MAN_INCLUDE, DESKTOP, ICONS and METAINFO "
+                            "(unknown: ${ARG_UNPARSED_ARGUMENTS})")
     endif()
     install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
