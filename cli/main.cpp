@@ -212,7 +212,7 @@ jiami::Settings LoadSettings(const Arguments& a) {
 void RunTransform(const Arguments& a) {
     RejectSameFile(a);
     const jiami::Settings settings = LoadSettings(a);
-    jiami::BuildCipherTables(settings.key);
+    const std::shared_ptr<const jiami::KeyTables> key = jiami::BuildKeyTables(settings.key);
 
     const std::string& inName = a.operands[0];
     const std::string& outName = a.operands[1];
@@ -240,14 +240,14 @@ void RunTransform(const Arguments& a) {
     options.progress = [&bar](std::uint64_t done) { bar.Update(done); };
 
     if (encrypt) {
-        jiami::EncryptStream(in, out, a.pad, options);
+        jiami::EncryptStream(in, out, *key, a.pad, options);
         bar.Erase();
         if (file) {
             file->Commit();
         }
         return;
     }
-    const std::size_t trailing = jiami::DecryptStream(in, out, options);
+    const std::size_t trailing = jiami::DecryptStream(in, out, *key, options);
     bar.Erase();
     if (file) {
         file->Commit();
