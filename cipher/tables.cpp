@@ -97,7 +97,9 @@ void KeyTables::Complete() {
     signed_ = plain_;
     ConvertToSignedForm(signed_.ByteBitTable);
     ConvertToSignedForm(signed_.SubstitutionBitTable);
-    fast_ = CompileFastTables(ReadNetwork(*this));
+    // The bulk path is compiled from what the network computes, not from the tables directly.
+    const NetworkReading reading = ReadNetwork(*this);
+    fast_ = CompileFastTables(reading);
 }
 
 KeyTables::~KeyTables() = default;
