@@ -93,6 +93,7 @@ KeyTables::KeyTables(const KeyTables& tables, const std::array<int, ScheduleLeng
     Complete();
 }
 
+// Every constructor ends here, so a compiled form built here is there for every KeyTables.
 void KeyTables::Complete() {
     signed_ = plain_;
     ConvertToSignedForm(signed_.ByteBitTable);
