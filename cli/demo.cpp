@@ -27,9 +27,10 @@ std::string TerminalText(std::string_view gbk) {
 
 void RunDemo(const std::filesystem::path& drive, const CipherKey& key, Writer& out) {
     TextBuffer textBuffer;
-    StartupPreparation(textBuffer, drive, key);
-    EncryptCommand(textBuffer, drive);
-    DecryptCommand(textBuffer, drive);
+    std::shared_ptr<const KeyTables> keyTables;
+    StartupPreparation(textBuffer, drive, key, keyTables);
+    EncryptCommand(textBuffer, drive, *keyTables);
+    DecryptCommand(textBuffer, drive, *keyTables);
     out.Write(TerminalText(textBuffer.Text()));
 
     // Both files are as small as the text area holds; anything larger is itself a mismatch.

@@ -101,7 +101,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::FormCreate() {
     RunHandler(*errorDisplay_, this, [this] {
         ReadSettingsAtStart();
-        RunOnBuffer([this] { StartupPreparation(textBuffer_, drive_, key_); });
+        RunOnBuffer([this] { StartupPreparation(textBuffer_, drive_, key_, keyTables_); });
     });
 }
 
@@ -124,14 +124,14 @@ void TForm1::exitClick() {
 void TForm1::jiamiClick() {
     RunHandler(*errorDisplay_, this, [this] {
         const std::filesystem::path& drive = ConfiguredDrive();
-        RunOnBuffer([&] { EncryptCommand(textBuffer_, drive); });
+        RunOnBuffer([&] { EncryptCommand(textBuffer_, drive, *keyTables_); });
     });
 }
 
 void TForm1::jiemiClick() {
     RunHandler(*errorDisplay_, this, [this] {
         const std::filesystem::path& drive = ConfiguredDrive();
-        RunOnBuffer([&] { DecryptCommand(textBuffer_, drive); });
+        RunOnBuffer([&] { DecryptCommand(textBuffer_, drive, *keyTables_); });
     });
 }
 

@@ -21,17 +21,17 @@ constexpr std::size_t MiB = std::size_t{1} << 20;  // the block stream's default
 // The ciphertext of whole blocks computed here: block by block through the network for small
 // inputs, through the bulk path (checked against the network by the cipher's own tests) for
 // large ones.
-std::string Encrypted(const std::string& plain, const CipherKey& key = {}) {
-    BuildCipherTables(key);
+std::string Encrypted(const std::string& plain, const CipherKey& cipherKey = {}) {
+    const auto key = BuildKeyTables(cipherKey);
     std::string cipher = plain;
     auto* bytes = reinterpret_cast<std::uint8_t*>(cipher.data());
     const std::size_t blocks = cipher.size() / BlockSize;
     if (cipher.size() <= 8192) {
         for (std::size_t i = 0; i < blocks; ++i) {
-            EncryptBlock(bytes + BlockSize * i, bytes + BlockSize * i, i);
+            EncryptBlock(*key, bytes + BlockSize * i, bytes + BlockSize * i, i);
         }
     } else {
-        EncryptBlocks(bytes, bytes, blocks, 0);
+        EncryptBlocks(*key, bytes, bytes, blocks, 0);
     }
     return cipher;
 }
@@ -265,11 +265,12 @@ TEST_F(PadTest, PadGivesTheBytesOfTheWindowsEncrypt) {
         const std::filesystem::path drive = Path("drive" + std::to_string(i));
         std::filesystem::create_directory(drive);
         TextBuffer textBuffer;
-        StartupPreparation(textBuffer, drive);
+        std::shared_ptr<const KeyTables> key;
+        StartupPreparation(textBuffer, drive, CipherKey{}, key);
         if (typed[i]) {
             textBuffer.SetText(*typed[i]);
         }
-        EncryptCommand(textBuffer, drive);
+        EncryptCommand(textBuffer, drive, *key);
 
         std::string plain = ReadFile(drive / PlaintextFileName);
         const std::size_t end = plain.find_last_not_of(' ') + 1;  // the sample text ends in "."

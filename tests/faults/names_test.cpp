@@ -23,9 +23,9 @@ const std::vector<std::string> FixedNames = {"xf.txt", "yf.txt", "zf.txt"};
 // One full session in `drive`: start-up, Encrypt, Decrypt.
 void RunSession(const std::filesystem::path& drive) {
     TextBuffer text;
-    StartupPreparation(text, drive);
-    EncryptCommand(text, drive);
-    DecryptCommand(text, drive);
+    StartUp(text, drive);
+    EncryptCommand(text, drive, BuiltInKey());
+    DecryptCommand(text, drive, BuiltInKey());
 }
 
 TEST(SymbolicLinks, AtTheFixedNamesAreReplacedAndTheirTargetsLeftAlone) {
@@ -114,7 +114,7 @@ TEST(OddNames, AsTheDriveFolderOfTheWindowsCommands) {
         std::filesystem::remove(drive / "yf.txt");
         TextBuffer text;
         try {
-            DecryptCommand(text, drive);
+            DecryptCommand(text, drive, BuiltInKey());
             ADD_FAILURE() << "Decrypt without yf.txt succeeded";
         } catch (const IoError& e) {
             EXPECT_STREQ(e.what(), "File not found");
