@@ -122,10 +122,11 @@ void AddThreads(CLI::App& c, Arguments& a) {
 
 void AddSettings(CLI::App& c, Arguments& a) {
     c.add_option("-s,--settings", a.settings,
-                 "the settings file with the key and the drive folder\n"
-                 "(default: $XDG_CONFIG_HOME/jiami/jiami.conf, or\n"
-                 "~/.config/jiami/jiami.conf; when that file is missing,\n"
-                 "the built-in key and the current folder)")
+                 "the settings file with the key and the drive folder;\n"
+                 "FILE must exist. The default, which may be missing\n"
+                 "(then the built-in key and the current folder):\n"
+                 "$XDG_CONFIG_HOME/jiami/jiami.conf, or else\n"
+                 "~/.config/jiami/jiami.conf")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(CLI::Validator(
@@ -436,7 +437,8 @@ void RejectSameFile(const Arguments& a) {
 }
 
 jiami::Settings LoadSettings(const Arguments& a) {
-    return jiami::ReadSettings(a.settings ? *a.settings : jiami::DefaultSettingsPath());
+    return a.settings ? jiami::ReadSettings(*a.settings, jiami::SettingsFile::Named)
+                      : jiami::ReadSettings(jiami::DefaultSettingsPath());
 }
 
 // Stages 3 and 4 for encrypt and decrypt: open IN, refuse what cannot be encrypted before
