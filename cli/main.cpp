@@ -542,6 +542,7 @@ int Dispatch(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jiami::DisableCoreDumps();
     try {
         const Arguments arguments = Parse(argc, argv);
         RejectBadCombinations(arguments);
