@@ -139,6 +139,9 @@ void AddSettings(CLI::App& c, Arguments& a) {
 void RunTransform(const Arguments& a);
 void RunDemoCommand(const Arguments& a);
 
+// The commands, in the order of the help. A new command is a row here, its routine declared
+// above; its options come from the Add routines (a new option: a field of Arguments and an Add
+// routine beside the others). Help, usage errors and dispatch follow from the row.
 const std::vector<Command> Commands = {
     {"encrypt",
      "encrypt IN into OUT",
@@ -386,7 +389,14 @@ void RejectBadCombinations(const Arguments& a) {
     }
     if (a.command == nullptr) {
         if (!a.version) {
-            throw UsageError("missing command: encrypt, decrypt or demo");
+            std::string names;
+            for (std::size_t i = 0; i < Commands.size(); ++i) {
+                names += (i == 0                     ? ""
+                          : i + 1 == Commands.size() ? " or "
+                                                     : ", ") +
+                         std::string(Commands[i].name);
+            }
+            throw UsageError("missing command: " + names);
         }
         return;
     }
