@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/drive_lock.h"
 #include "commands/errors.h"
 #include "commands/gbk.h"
 #include "commands/text_buffer.h"
@@ -26,6 +27,8 @@ std::string TerminalText(std::string_view gbk) {
 }
 
 void RunDemo(const std::filesystem::path& drive, const CipherKey& key, Writer& out) {
+    // The whole session is one command: another program's commands come before or after it.
+    const DriveLock lock(drive);
     TextBuffer textBuffer;
     std::shared_ptr<const KeyTables> keyTables;
     StartupPreparation(textBuffer, drive, key, keyTables);

@@ -131,10 +131,11 @@ void AddThreads(CLI::App& c, Arguments& a) {
 
 void AddSettings(CLI::App& c, Arguments& a) {
     c.add_option("-s,--settings", a.settings,
-                 "the settings file with the key and the drive folder\n"
-                 "(default: $XDG_CONFIG_HOME/jiami/jiami.conf, or\n"
-                 "~/.config/jiami/jiami.conf; when that file is missing,\n"
-                 "the built-in key and the current folder)")
+                 "the settings file with the key and the drive folder;\n"
+                 "FILE must exist. The default, which may be missing\n"
+                 "(then the built-in key and the current folder):\n"
+                 "$XDG_CONFIG_HOME/jiami/jiami.conf, or else\n"
+                 "~/.config/jiami/jiami.conf")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(CLI::Validator(
@@ -208,6 +209,9 @@ void RunAvalancheCommand(const Arguments& a);
 void RunKeyCommand(const Arguments& a);
 void RunPatternsCommand(const Arguments& a);
 
+// The commands, in the order of the help. A new command is a row here, its routine declared
+// above; its options come from the Add routines (a new option: a field of Arguments and an Add
+// routine beside the others). Help, usage errors and dispatch follow from the row.
 const std::vector<Command> Commands = {
     {"encrypt",
      "encrypt IN into OUT",
@@ -496,8 +500,14 @@ void RejectBadCombinations(const Arguments& a) {
     }
     if (a.command == nullptr) {
         if (!a.version) {
-            throw UsageError(
-                "missing command: encrypt, decrypt, demo, trace, avalanche, key or patterns");
+            std::string names;
+            for (std::size_t i = 0; i < Commands.size(); ++i) {
+                names += (i == 0                     ? ""
+                          : i + 1 == Commands.size() ? " or "
+                                                     : ", ") +
+                         std::string(Commands[i].name);
+            }
+            throw UsageError("missing command: " + names);
         }
         return;
     }
@@ -548,7 +558,8 @@ void RejectSameFile(const Arguments& a) {
 }
 
 jiami::Settings LoadSettings(const Arguments& a) {
-    return jiami::ReadSettings(a.settings ? *a.settings : jiami::DefaultSettingsPath());
+    return a.settings ? jiami::ReadSettings(*a.settings, jiami::SettingsFile::Named)
+                      : jiami::ReadSettings(jiami::DefaultSettingsPath());
 }
 
 // Stages 3 and 4 for encrypt and decrypt: open IN, refuse what cannot be encrypted before
@@ -702,6 +713,7 @@ int Dispatch(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jiami::DisableCoreDumps();
     try {
         const Arguments arguments = Parse(argc, argv);
         RejectBadCombinations(arguments);

@@ -56,6 +56,21 @@ bool FileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, ignored);
 }
 
+// The padded plaintext is shown again once written: a text that would not fit then is refused
+// now, while nothing is written, rather than after "xf.txt" is replaced and with a "yf.txt"
+// left that belongs to another text.
+void RejectWhatWillNotFit(const TextBuffer& textBuffer, const std::filesystem::path& plaintext) {
+    TextBuffer planned = textBuffer;
+    for (std::string_view line : SampleLines) {
+        planned.Add(line);
+    }
+    std::string file = planned.Text();
+    file.append(BlockSize - file.size() % BlockSize, ' ');
+    if (!TextBuffer::Fits(file)) {
+        throw Error("Text exceeds memo capacity", plaintext);
+    }
+}
+
 }  // namespace
 
 void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& drive,
@@ -90,6 +105,7 @@ std::uint64_t CountTextLength(const std::filesystem::path& path) {
 void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive,
                     const KeyTables& key) {
     const std::filesystem::path plaintext = drive / PlaintextFileName;
+    RejectWhatWillNotFit(textBuffer, plaintext);
 
     // The text with the sample lines becomes the plaintext.
     if (FileExists(plaintext)) {

@@ -224,6 +224,49 @@ TEST_F(CommandsTest, CtrlZAndNulInTheTextAreEncryptedAndDecryptBack) {
     EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == xf);
 }
 
+// A text that would not fit the text area once the sample lines and the padding are added is
+// refused before anything is written: the earlier xf.txt and yf.txt stay, and so does the text.
+TEST_F(CommandsTest, EncryptOfATextThatWillNotFitWritesNothing) {
+    // "a..." + the sample lines + 1 space is exactly the capacity.
+    const std::size_t fits = TextBuffer::Capacity - SampleAfterText().size() - 1;
+    const struct {
+        const char* name;
+        std::string text;
+        bool encrypted;
+    } cases[] = {
+        {"exactly the capacity once padded", std::string(fits, 'a'), true},
+        {"one byte more, which needs a whole block of padding", std::string(fits + 1, 'a'), false},
+        {"a lone LF, which grows to CR LF when shown again", std::string(fits - 1, 'a') + "\n",
+         false},
+        {"a lone LF after a NUL, where the text shown ends",
+         std::string(1, '\0') + std::string(fits - 2, 'a') + "\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        EncryptCommand(textBuffer_, folder_.Path(), Key());
+        const std::string xf = ReadFile(folder_ / "xf.txt");
+        const std::string yf = ReadFile(folder_ / "yf.txt");
+        textBuffer_.SetText(c.text);
+        if (c.encrypted) {
+            EncryptCommand(textBuffer_, folder_.Path(), Key());
+            EXPECT_TRUE(ReadFile(folder_ / "xf.txt") == c.text + SampleAfterText() + " ");
+            continue;
+        }
+        try {
+            EncryptCommand(textBuffer_, folder_.Path(), Key());
+            ADD_FAILURE() << "encrypted";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Text exceeds memo capacity");
+            EXPECT_EQ(e.Path(), folder_ / "xf.txt");
+        }
+        EXPECT_TRUE(textBuffer_.Text() == c.text);
+        EXPECT_TRUE(ReadFile(folder_ / "xf.txt") == xf);
+        EXPECT_TRUE(ReadFile(folder_ / "yf.txt") == yf);
+        EXPECT_EQ(Names(folder_.Path()), (std::vector<std::string>{"xf.txt", "yf.txt"}));
+    }
+}
+
 // ---- Decrypt ----
 
 // Encrypt then Decrypt gives back the padded plaintext, from a read-only ciphertext too;

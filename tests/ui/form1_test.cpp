@@ -345,18 +345,27 @@ void Form1Test::startupFailureStillOpensWindow() {
 void Form1Test::invalidSettingsRefuseCommands_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("seed not a number") << QStringLiteral("cipher/seed") << QStringLiteral("abc");
-    QTest::newRow("seed too large")
-        << QStringLiteral("cipher/seed") << QStringLiteral("4294967296");
-    QTest::newRow("schedule too short")
-        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("314159");
+    QTest::addColumn<QString>("named");  // what the message names besides the file
+    QTest::newRow("seed not a number")
+        << QStringLiteral("cipher/seed") << QStringLiteral("abc") << QStringLiteral("cipher/seed");
+    QTest::newRow("seed too large") << QStringLiteral("cipher/seed") << QStringLiteral("4294967296")
+                                    << QStringLiteral("cipher/seed");
+    QTest::newRow("schedule too short") << QStringLiteral("cipher/roundSchedule")
+                                        << QStringLiteral("314159") << QStringLiteral("line 2");
     QTest::newRow("schedule not digits")
-        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("31415x2");
+        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("31415x2")
+        << QStringLiteral("cipher/roundSchedule");
+    // Typos in the names: never the built-in key instead.
+    QTest::newRow("section in capitals")
+        << QStringLiteral("Cipher/seed") << QStringLiteral("banana") << QStringLiteral("line 1");
+    QTest::newRow("key in capitals")
+        << QStringLiteral("cipher/Seed") << QStringLiteral("banana") << QStringLiteral("line 2");
 }
 
 void Form1Test::invalidSettingsRefuseCommands() {
     QFETCH(QString, key);
     QFETCH(QString, value);
+    QFETCH(QString, named);
     Workspace workspace;
     workspace.WriteSettings({{key, value}});
 
@@ -365,7 +374,7 @@ void Form1Test::invalidSettingsRefuseCommands() {
     QCOMPARE(window.errors.messages.size(), 1);
     const QString message = window.errors.messages.first();
     QVERIFY2(message.contains(QString::fromStdString(workspace.SettingsFile().string())) &&
-                 message.contains(key),
+                 message.contains(named) && !message.contains(value),
              qPrintable(message));
     QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
 
