@@ -22,6 +22,7 @@
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "commands/settings.h"
+#include "commands/signals.h"
 
 namespace {
 
@@ -224,10 +225,10 @@ void RunTransform(const Arguments& a) {
         throw jiami::DataError(jiami::NotWholeBlocksMessage(*size), in.Path());
     }
 
-    std::unique_ptr<jiami::AtomicFile> file;
+    std::unique_ptr<jiami::Output> file;
     jiami::StandardOutput standardOutput;
     if (outName != "-") {
-        file = std::make_unique<jiami::AtomicFile>(outName);
+        file = jiami::OpenOutput(outName);
     }
     jiami::Writer& out = file ? static_cast<jiami::Writer&>(*file) : standardOutput;
 
@@ -280,8 +281,8 @@ void PrintError(const jiami::Error& e) {
     std::string line(Program);
     const std::string path = e.Path().string();
     const std::string message = e.what();
-    if (!path.empty() && !NamesFile(message, path)) {
-        line += ": " + path;
+    if (!NamesFile(message, path) && (!path.empty() || dynamic_cast<const jiami::IoError*>(&e))) {
+        line += ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
     }
     line += ": " + message + "\n";
     Print(stderr, line);
@@ -313,6 +314,7 @@ int Dispatch(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jiami::HandleTerminationSignals();
     try {
         const std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
         const Arguments arguments = Parse(args);

@@ -256,7 +256,7 @@ StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
 void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                  Direction direction, const std::function<void()>& loopEnded,
                  const StreamOptions& options) {
-    InputFile in(inputPath);
+    InputFile in(inputPath, InputFile::Accept::RegularFile);
     AtomicFile out(outputPath);
     LastBlockKeeper keeper(out);
     StreamResult result = TransformStream(in, keeper, direction, options);
