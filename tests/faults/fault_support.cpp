@@ -45,8 +45,9 @@ CliRun RunCli(const CliCall& call) {
                            .beforeExec = call.beforeExec});
 }
 
-RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
-    return test::StartChild(CliArgv(args), cwd);
+RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    const std::function<bool()>& beforeExec) {
+    return test::StartChild(CliArgv(args), cwd, beforeExec);
 }
 
 bool MakeUnwritable(const std::filesystem::path& folder, std::string* how) {

@@ -49,7 +49,8 @@ CliRun RunCli(const CliCall& call);
 
 // A jiami-cli still running, its standard input a pipe the test writes to.
 using RunningCli = test::RunningChild;
-RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    const std::function<bool()>& beforeExec = {});
 // Waits for it; returns the exit status, or 128 + the signal.
 inline int WaitCli(RunningCli& cli) {
     return test::WaitChild(cli);
