@@ -146,7 +146,9 @@ InputFile::InputFile(std::filesystem::path path, Accept accept) : fd_(-1), path_
         fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | nonBlocking);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
-        ThrowErrno(path_);
+        // A socket, or a device without its driver, opens as nothing at all.
+        const bool noFile = errno == ENXIO || errno == ENODEV;
+        throw IoError(noFile && accept == Accept::RegularFile ? EPERM : errno, path_);
     }
     // A folder opens read-only but is no file to read.
     struct stat st;
