@@ -80,7 +80,7 @@ bool MountSmallDisk(const std::filesystem::path& folder, std::size_t bytes) {
 
 bool LimitFileSize(std::size_t bytes) {
     const rlimit limit{bytes, bytes};
-    return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    return ::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 }  // namespace jiami::faults

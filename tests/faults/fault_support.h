@@ -68,8 +68,8 @@ bool MakeUnwritable(const std::filesystem::path& folder, std::string* how = null
 // this sandbox allows no mounts.
 bool MountSmallDisk(const std::filesystem::path& folder, std::size_t bytes);
 
-// In a child: files may grow to `bytes` at most, and a write past that fails with EFBIG
-// instead of killing the process (SIGXFSZ ignored).
+// In a child: files may grow to `bytes` at most, with SIGXFSZ at its default, as a shell's
+// `ulimit -f` leaves it (it ends a program that does not ignore it).
 bool LimitFileSize(std::size_t bytes);
 
 }  // namespace jiami::faults

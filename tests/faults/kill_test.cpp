@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,10 @@ struct SignalCase {
     Temporary temporary;
     std::size_t left;  // temporary files left behind
 };
+
+void PrintTo(const SignalCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class Signalled : public KilledCli, public ::testing::WithParamInterface<SignalCase> {};
 
