@@ -33,19 +33,35 @@ void BM_NetworkEncryptBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_NetworkEncryptBlock);
 
-template <auto Transform>
+enum class Way { Encrypt, Decrypt };
+
+template <Way way>
 void BM_Bulk(benchmark::State& state) {
-    jiami::BuildCipherTables();
+    const auto key = jiami::BuildKeyTables();
     const auto size = static_cast<std::size_t>(state.range(0));
     auto data = RandomBytes(size);
     for (auto _ : state) {
-        Transform(data.data(), data.data(), size / 8, 0);
+        if constexpr (way == Way::Encrypt) {
+            jiami::EncryptBlocks(*key, data.data(), data.data(), size / 8, 0);
+        } else {
+            jiami::DecryptBlocks(*key, data.data(), data.data(), size / 8, 0);
+        }
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_Bulk<jiami::EncryptBlocks>)->Name("BM_EncryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_Bulk<jiami::DecryptBlocks>)->Name("BM_DecryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_Bulk<Way::Encrypt>)->Name("BM_EncryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK(BM_Bulk<Way::Decrypt>)->Name("BM_DecryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
+
+// Building one key's tables: the generator, the signed working copy, reading the network and
+// compiling the bulk path.
+void BM_BuildKeyTables(benchmark::State& state) {
+    for (auto _ : state) {
+        auto key = jiami::BuildKeyTables();
+        benchmark::DoNotOptimize(key.get());
+    }
+}
+BENCHMARK(BM_BuildKeyTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

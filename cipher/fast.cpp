@@ -9,31 +9,19 @@
 //
 // None of the lookup words is written by hand: the substitutions and permutations are read off
 // the network by running it on probe blocks.
+#include "cipher/fast.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 
 #include "cipher/cipher.h"
-#include "cipher/tables.h"
+#include "cipher/network.h"
 
 namespace jiami {
 
 namespace {
-
-using StepTable = std::uint64_t[8][256];
-
-struct DirectionTables {
-    StepTable Round;          // byte i = b  ->  L(S(b) in byte i)
-    std::uint64_t Last[256];  // b -> T(S(b) in byte 0); T(S(b) in byte i) is that << i
-};
-
-struct FastTables {
-    DirectionTables Encrypt;
-    DirectionTables Decrypt;
-    std::array<int, 7> RoundCounts;
-};
-
-FastTables Fast{};
 
 std::uint64_t LoadBlock(const std::uint8_t* p) {
     std::uint64_t v = 0;
@@ -76,9 +64,9 @@ std::uint64_t Transpose(std::uint64_t x) {
     return x;
 }
 
-using Layer = void (*)(const std::uint8_t*, std::uint8_t*);
+using Layer = std::function<void(const std::uint8_t*, std::uint8_t*)>;
 
-std::uint64_t Apply(Layer layer, std::uint64_t block) {
+std::uint64_t Apply(const Layer& layer, std::uint64_t block) {
     std::uint8_t bytes[8];
     StoreBlock(block, bytes);
     layer(bytes, bytes);
@@ -87,7 +75,7 @@ std::uint64_t Apply(Layer layer, std::uint64_t block) {
 
 // The byte substitution of a column layer, read off 32 probe blocks whose eight columns hold
 // the values 8q .. 8q+7: column c of the output is the substitute of column c of the input.
-void ReadSubstitution(Layer layer, std::uint8_t (&substitution)[256]) {
+void ReadSubstitution(const Layer& layer, std::uint8_t (&substitution)[256]) {
     for (int q = 0; q < 32; ++q) {
         std::uint64_t columns = 0;
         for (int c = 0; c < 8; ++c) {
@@ -101,7 +89,7 @@ void ReadSubstitution(Layer layer, std::uint8_t (&substitution)[256]) {
 }
 
 // Where each single bit goes through a permutation layer.
-void ReadPermutation(Layer layer, std::uint64_t (&image)[64]) {
+void ReadPermutation(const Layer& layer, std::uint64_t (&image)[64]) {
     for (int bit = 0; bit < 64; ++bit) {
         image[bit] = Apply(layer, std::uint64_t{1} << bit);
     }
@@ -117,11 +105,8 @@ std::uint64_t PermuteWord(const std::uint64_t (&image)[64], std::uint64_t x) {
     return y;
 }
 
-void CompileDirection(Layer substitute, Layer permute, DirectionTables& out) {
-    std::uint8_t substitution[256];
-    std::uint64_t image[64];
-    ReadSubstitution(substitute, substitution);
-    ReadPermutation(permute, image);
+void CompileDirection(const std::uint8_t (&substitution)[256], const std::uint64_t (&image)[64],
+                      DirectionTables& out) {
     for (int b = 0; b < 256; ++b) {
         out.Last[b] = Transpose(substitution[b]);
     }
@@ -195,9 +180,9 @@ inline void TransformRun(const DirectionTables& tables, const std::array<int, 7>
     }
 }
 
-void TransformBlocks(const DirectionTables& tables, const std::uint8_t* in, std::uint8_t* out,
-                     std::size_t blockCount, std::uint64_t firstBlockIndex) {
-    const auto& counts = Fast.RoundCounts;
+void TransformBlocks(const DirectionTables& tables, const std::array<int, 7>& counts,
+                     const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
+                     std::uint64_t firstBlockIndex) {
     const auto phase = static_cast<unsigned>(firstBlockIndex % 7);
     std::size_t k = 0;
     for (; k + 7 * Chains <= blockCount; k += 7 * Chains) {
@@ -211,25 +196,53 @@ void TransformBlocks(const DirectionTables& tables, const std::uint8_t* in, std:
 
 }  // namespace
 
-void CompileFastTables() {
-    // Running the network turns the bit tables into signed form; the build leaves them plain.
-    CipherTables plain = Tables;
-    CompileDirection(ColumnSubstitute, PermuteBits, Fast.Encrypt);
-    CompileDirection(ColumnSubstituteInverse, PermuteBitsInverse, Fast.Decrypt);
-    for (int phase = 0; phase < 7; ++phase) {
-        Fast.RoundCounts[phase] = RoundCount(static_cast<std::uint64_t>(phase));
+NetworkReading ReadNetwork(const KeyTables& key) {
+    NetworkReading reading{};
+    ReadSubstitution(
+        [&](const std::uint8_t* in, std::uint8_t* out) { ColumnSubstitute(key, in, out); },
+        reading.Substitution);
+    ReadSubstitution(
+        [&](const std::uint8_t* in, std::uint8_t* out) { ColumnSubstituteInverse(key, in, out); },
+        reading.InverseSubstitution);
+    ReadPermutation([&](const std::uint8_t* in, std::uint8_t* out) { PermuteBits(key, in, out); },
+                    reading.PermutationImage);
+    ReadPermutation(
+        [&](const std::uint8_t* in, std::uint8_t* out) { PermuteBitsInverse(key, in, out); },
+        reading.InversePermutationImage);
+    for (std::size_t phase = 0; phase < ScheduleLength; ++phase) {
+        reading.RoundCounts[phase] = key.RoundCount(phase);
     }
-    Tables = plain;
+    return reading;
+}
+
+std::unique_ptr<const FastTables> CompileFastTables(const NetworkReading& reading) {
+    auto fast = std::make_unique<FastTables>();
+    CompileDirection(reading.Substitution, reading.PermutationImage, fast->Encrypt);
+    CompileDirection(reading.InverseSubstitution, reading.InversePermutationImage, fast->Decrypt);
+    fast->RoundCounts = reading.RoundCounts;
+    return fast;
+}
+
+void EncryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blockCount, std::uint64_t firstBlockIndex) {
+    const FastTables& fast = KeyTablesAccess::Fast(key);
+    TransformBlocks(fast.Encrypt, fast.RoundCounts, in, out, blockCount, firstBlockIndex);
+}
+
+void DecryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blockCount, std::uint64_t firstBlockIndex) {
+    const FastTables& fast = KeyTablesAccess::Fast(key);
+    TransformBlocks(fast.Decrypt, fast.RoundCounts, in, out, blockCount, firstBlockIndex);
 }
 
 void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                    std::uint64_t firstBlockIndex) {
-    TransformBlocks(Fast.Encrypt, in, out, blockCount, firstBlockIndex);
+    EncryptBlocks(ProcessWideKeyTables(), in, out, blockCount, firstBlockIndex);
 }
 
 void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                    std::uint64_t firstBlockIndex) {
-    TransformBlocks(Fast.Decrypt, in, out, blockCount, firstBlockIndex);
+    DecryptBlocks(ProcessWideKeyTables(), in, out, blockCount, firstBlockIndex);
 }
 
 }  // namespace jiami
