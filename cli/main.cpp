@@ -143,10 +143,11 @@ const std::vector<Command> Commands = {
     {"encrypt",
      "encrypt IN into OUT",
      "Encrypts IN into OUT. IN or OUT may be '-' for standard input or output.\n"
-     "OUT is replaced only once all of it has been written; after a failure it is\n"
-     "left as it was. An IN that is not a whole number of 8-byte blocks is refused\n"
-     "unless --pad is given. Ciphertext is not written to a terminal unless --force\n"
-     "is given.",
+     "A regular file at OUT (or a link's target) is replaced only once all of it\n"
+     "has been written; after a failure it is left as it was. A device, a FIFO or\n"
+     "an open descriptor (/dev/fd/N) is written straight into. An IN that is not\n"
+     "a whole number of 8-byte blocks is refused unless --pad is given. Ciphertext\n"
+     "is not written to a terminal unless --force is given.",
      {"IN", "OUT"},
      2,
      [](CLI::App& c, Arguments& a) {
@@ -160,9 +161,11 @@ const std::vector<Command> Commands = {
     {"decrypt",
      "decrypt IN into OUT",
      "Decrypts IN into OUT. IN or OUT may be '-' for standard input or output.\n"
-     "OUT is replaced only once all of it has been written; after a failure it is\n"
-     "left as it was. An IN that is not a whole number of 8-byte blocks has its\n"
-     "whole blocks written, then fails naming the bytes left over.",
+     "A regular file at OUT (or a link's target) is replaced only once all of it\n"
+     "has been written; after a failure it is left as it was. A device, a FIFO or\n"
+     "an open descriptor (/dev/fd/N) is written straight into. An IN that is not\n"
+     "a whole number of 8-byte blocks has its whole blocks written, then fails\n"
+     "naming the bytes left over.",
      {"IN", "OUT"},
      2,
      [](CLI::App& c, Arguments& a) {
