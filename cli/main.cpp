@@ -43,9 +43,9 @@ the command line.)";
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
 
-Example:
-  jiami-cli encrypt --pad notes.txt notes.jiami
-  jiami-cli decrypt notes.jiami notes.out)";
+Examples:
+  $ jiami-cli encrypt --pad notes.txt notes.jiami
+  $ jiami-cli decrypt notes.jiami notes.out)";
 
 // A command line that asks for something jiami-cli does not do: exit status 2.
 class UsageError : public std::runtime_error {
@@ -262,13 +262,15 @@ std::string CommandHelp(const CLI::App& c) {
     return text + "\n" + std::string(Footer) + "\n";
 }
 
+// The synopsis lines in GNU's form ("Usage: ...", then "  or:  ..."), which help2man turns
+// into the man page's SYNOPSIS.
 std::string ProgramHelp(const CLI::App& app) {
-    std::string text = "Usage:\n";
+    std::string text;
     for (const CLI::App* c : app.get_subcommands({})) {
-        text += "  " + Synopsis(*c, CommandOf(*c)) + "\n";
+        text += (text.empty() ? "Usage: " : "  or:  ") + Synopsis(*c, CommandOf(*c)) + "\n";
     }
-    text += "  " + std::string(Program) + " COMMAND --help\n";
-    text += "  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +
+    text += "  or:  " + std::string(Program) + " COMMAND --help\n";
+    text += "  or:  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +
             "\n\nCommands:\n";
     for (const CLI::App* c : app.get_subcommands({})) {
         text += OptionLine(c->get_name(), c->get_description());

@@ -10,7 +10,7 @@
 namespace jiami {
 
 class TextBuffer {
-public:
+  public:
     // The most bytes the text area holds; a larger file is refused on load.
     static constexpr std::size_t Capacity = 16 * 1024 * 1024;
 
@@ -35,7 +35,7 @@ public:
     // What the user typed into the text area, already encoded in GBK.
     void SetText(std::string text) { text_ = std::move(text); }
 
-private:
+  private:
     std::string text_;
 };
 

@@ -111,7 +111,7 @@ TEST_F(UsageTest, ProgramHelpShowsEveryCommandItsOptionsExitCodesAndAnExample) {
               "jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "jiami-cli demo [-s FILE] [DIR]",
               "jiami-cli COMMAND --help", "-p, --pad", "-f, --force", "-q, --quiet",
               "-t, --threads N", "default: one\n", "-s, --settings FILE", "jiami.conf", "--version",
-              "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Example:"}) {
+              "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Examples:"}) {
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
         }
         ExpectWithin80Columns(run.out);
