@@ -238,6 +238,34 @@ TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
     }
 }
 
+// Where the kernel does not link an anonymous file by its descriptor alone, it is linked in
+// through /proc/self/fd: at the target's own name when there is none, else beside it first.
+TEST(AtomicFile, LinksAnAnonymousFileInThroughProcWhereTheKernelWillNotByDescriptor) {
+    TempFolder folder;
+    if (!HasAnonymousFiles(folder.Path())) {
+        GTEST_SKIP() << "the test folder's file system has no anonymous files";
+    }
+    const ChildResult child = InChild(RefuseLinkingByDescriptor, [&] {
+        std::string report;
+        const int probe = ::open(folder.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (::linkat(probe, "", AT_FDCWD, (folder / "probe").c_str(), AT_EMPTY_PATH) == 0 ||
+            errno != ENOENT) {
+            report += "the filter did not refuse; ";
+        }
+        ::close(probe);
+        WriteWholeFile(folder / "new.bin", "first");   // no file there yet
+        WriteWholeFile(folder / "new.bin", "second");  // replacing it
+        report += ReadFile(folder / "new.bin");
+        return report;
+    });
+    if (child.status == 77) {
+        GTEST_SKIP() << "seccomp filters are not allowed here";
+    }
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.report, "second");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"new.bin"});
+}
+
 // Root replacing another user's file gives the new one that user's owner and group; a hard
 // link to the old file keeps the old content, as for any file replaced by a rename.
 TEST(AtomicFile, KeepsTheOwnerAndGroupAndAHardLinkKeepsTheOldContent) {

@@ -24,32 +24,49 @@ bool HasAnonymousFiles(const std::filesystem::path& folder) {
     return true;
 }
 
-bool RefuseAnonymousFiles() {
+namespace {
+
+// Installs a seccomp filter under which the system call `nr` fails with `errnum` when any of
+// `bits` is set in its argument `arg` (its low 32 bits, on these little-endian CPUs).
+bool RefuseWhenFlagged(int nr, int arg, std::uint32_t bits, int errnum) {
+#if defined(__x86_64__) || defined(__aarch64__)
 #if defined(__x86_64__)
     constexpr std::uint32_t Arch = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-    constexpr std::uint32_t Arch = AUDIT_ARCH_AARCH64;
 #else
-    return false;
+    constexpr std::uint32_t Arch = AUDIT_ARCH_AARCH64;
 #endif
-#if defined(__x86_64__) || defined(__aarch64__)
-    // openat's flags are its third argument; the low 32 bits of it on these little-endian CPUs.
-    constexpr std::uint32_t TmpfileBit = O_TMPFILE & ~O_DIRECTORY;
     sock_filter filter[] = {
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
         BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Arch, 1, 0),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
-        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, TmpfileBit, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EOPNOTSUPP & SECCOMP_RET_DATA)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(nr), 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS,
+                 static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * arg)),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, bits, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K,
+                 SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(errnum) & SECCOMP_RET_DATA)),
         BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
     };
     sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
     return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
            ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+#else
+    (void)nr, (void)arg, (void)bits, (void)errnum;
+    return false;
 #endif
+}
+
+}  // namespace
+
+bool RefuseAnonymousFiles() {
+    // openat(dirfd, path, flags, mode)
+    return RefuseWhenFlagged(SYS_openat, 2, O_TMPFILE & ~O_DIRECTORY, EOPNOTSUPP);
+}
+
+bool RefuseLinkingByDescriptor() {
+    // linkat(olddirfd, oldpath, newdirfd, newpath, flags)
+    return RefuseWhenFlagged(SYS_linkat, 4, AT_EMPTY_PATH, ENOENT);
 }
 
 std::optional<OpenOutputFile> FindOpenOutput(pid_t pid, const std::filesystem::path& folder) {

@@ -19,6 +19,10 @@ bool HasAnonymousFiles(const std::filesystem::path& folder);
 // across exec). False where seccomp filters cannot be installed.
 bool RefuseAnonymousFiles();
 
+// In a child: linkat with AT_EMPTY_PATH fails with ENOENT from now on, as it does on kernels
+// before 6.10 for a process without CAP_DAC_READ_SEARCH (the same kind of filter).
+bool RefuseLinkingByDescriptor();
+
 // A file that a running process has open for writing in a folder.
 struct OpenOutputFile {
     std::string link;  // what /proc/PID/fd/N shows: the name, or "#inode (deleted)"
