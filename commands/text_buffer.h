@@ -31,6 +31,9 @@ class TextBuffer {
     // than Capacity; on any failure the text stays as it was.
     void LoadFromFile(const std::filesystem::path& path);
 
+    // Whether a file of these bytes loads (LoadFromFile) without exceeding Capacity.
+    static bool Fits(std::string_view file);
+
     const std::string& Text() const noexcept { return text_; }
     // What the user typed into the text area, already encoded in GBK.
     void SetText(std::string text) { text_ = std::move(text); }

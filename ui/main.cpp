@@ -3,6 +3,7 @@
 #include <QIcon>
 #include <iostream>
 
+#include "commands/settings.h"
 #include "commands/signals.h"
 #include "ui/command_line.h"
 #include "ui/error_display.h"
@@ -10,6 +11,7 @@
 #include "ui/form1.h"
 
 int main(int argc, char* argv[]) {
+    jiami::DisableCoreDumps();
     jiami::HandleTerminationSignals();
     if (const std::optional<int> status =
             jiami::HandleArguments(argc, argv, std::cout, std::cerr)) {
