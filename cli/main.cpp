@@ -28,6 +28,7 @@
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "commands/settings.h"
+#include "commands/signals.h"
 
 namespace {
 
@@ -216,10 +217,11 @@ const std::vector<Command> Commands = {
     {"encrypt",
      "encrypt IN into OUT",
      "Encrypts IN into OUT. IN or OUT may be '-' for standard input or output.\n"
-     "OUT is replaced only once all of it has been written; after a failure it is\n"
-     "left as it was. An IN that is not a whole number of 8-byte blocks is refused\n"
-     "unless --pad is given. Ciphertext is not written to a terminal unless --force\n"
-     "is given.",
+     "A regular file at OUT (or a link's target) is replaced only once all of it\n"
+     "has been written; after a failure it is left as it was. A device, a FIFO or\n"
+     "an open descriptor (/dev/fd/N) is written straight into. An IN that is not\n"
+     "a whole number of 8-byte blocks is refused unless --pad is given. Ciphertext\n"
+     "is not written to a terminal unless --force is given.",
      {"IN", "OUT"},
      2,
      [](CLI::App& c, Arguments& a) {
@@ -233,9 +235,11 @@ const std::vector<Command> Commands = {
     {"decrypt",
      "decrypt IN into OUT",
      "Decrypts IN into OUT. IN or OUT may be '-' for standard input or output.\n"
-     "OUT is replaced only once all of it has been written; after a failure it is\n"
-     "left as it was. An IN that is not a whole number of 8-byte blocks has its\n"
-     "whole blocks written, then fails naming the bytes left over.",
+     "A regular file at OUT (or a link's target) is replaced only once all of it\n"
+     "has been written; after a failure it is left as it was. A device, a FIFO or\n"
+     "an open descriptor (/dev/fd/N) is written straight into. An IN that is not\n"
+     "a whole number of 8-byte blocks has its whole blocks written, then fails\n"
+     "naming the bytes left over.",
      {"IN", "OUT"},
      2,
      [](CLI::App& c, Arguments& a) {
@@ -580,10 +584,10 @@ void RunTransform(const Arguments& a) {
         throw jiami::DataError(jiami::NotWholeBlocksMessage(*size), in.Path());
     }
 
-    std::unique_ptr<jiami::AtomicFile> file;
+    std::unique_ptr<jiami::Output> file;
     jiami::StandardOutput standardOutput;
     if (outName != "-") {
-        file = std::make_unique<jiami::AtomicFile>(outName);
+        file = jiami::OpenOutput(outName);
     }
     jiami::Writer& out = file ? static_cast<jiami::Writer&>(*file) : standardOutput;
 
@@ -687,8 +691,8 @@ void PrintError(const jiami::Error& e) {
     std::string line(Program);
     const std::string path = e.Path().string();
     const std::string message = e.what();
-    if (!path.empty() && !NamesFile(message, path)) {
-        line += ": " + path;
+    if (!NamesFile(message, path) && (!path.empty() || dynamic_cast<const jiami::IoError*>(&e))) {
+        line += ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
     }
     line += ": " + message + "\n";
     Print(stderr, line);
@@ -714,6 +718,7 @@ int Dispatch(const Arguments& a) {
 
 int main(int argc, char** argv) {
     jiami::DisableCoreDumps();
+    jiami::HandleTerminationSignals();
     try {
         const Arguments arguments = Parse(argc, argv);
         RejectBadCombinations(arguments);
