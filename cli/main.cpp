@@ -544,10 +544,11 @@ bool SameRegularFile(const std::string& in, const std::string& out) {
            inStat.st_ino == outStat.st_ino;
 }
 
-// Ciphertext on a terminal is of no use to anyone and can upset it, as gzip holds.
-void RejectTerminal(const Arguments& a) {
-    if (a.command->name == "encrypt" && a.operands[1] == "-" && !a.force &&
-        ::isatty(STDOUT_FILENO) == 1) {
+// Ciphertext on a terminal is of no use to anyone and can upset it, as gzip holds. OUT may
+// name a terminal as '-' or as a device or descriptor (/dev/tty, /dev/stdout), opened already.
+void RejectTerminal(const Arguments& a, const jiami::Output* file) {
+    const bool terminal = file ? file->IsTerminal() : ::isatty(STDOUT_FILENO) == 1;
+    if (a.command->name == "encrypt" && !a.force && terminal) {
         throw UsageError("ciphertext not written to a terminal; use -f to force it");
     }
 }
@@ -569,7 +570,9 @@ jiami::Settings LoadSettings(const Arguments& a) {
 // Stages 3 and 4 for encrypt and decrypt: open IN, refuse what cannot be encrypted before
 // anything is written, open OUT, transform, and commit OUT only when it is complete.
 void RunTransform(const Arguments& a) {
-    RejectTerminal(a);
+    if (a.operands[1] == "-") {
+        RejectTerminal(a, nullptr);
+    }
     RejectSameFile(a);
     const jiami::Settings settings = LoadSettings(a);
     const std::shared_ptr<const jiami::KeyTables> key = jiami::BuildKeyTables(settings.key);
@@ -588,6 +591,7 @@ void RunTransform(const Arguments& a) {
     jiami::StandardOutput standardOutput;
     if (outName != "-") {
         file = jiami::OpenOutput(outName);
+        RejectTerminal(a, file.get());
     }
     jiami::Writer& out = file ? static_cast<jiami::Writer&>(*file) : standardOutput;
 

@@ -426,6 +426,10 @@ void OutputFile::Write(const std::uint8_t* data, std::size_t size) {
     WriteAll(fd_, data, size, path_);
 }
 
+bool OutputFile::IsTerminal() const noexcept {
+    return ::isatty(fd_) == 1;
+}
+
 void OutputFile::Commit() {
     if (fd_ < 0) {
         throw IoError(EBADF, path_);

@@ -70,6 +70,8 @@ class Output : public Writer {
     // Makes what was written final: a new file takes its target's place; an output written
     // straight into is closed. Raises IoError when that fails.
     virtual void Commit() = 0;
+    // Whether the bytes go to a terminal.
+    virtual bool IsTerminal() const noexcept { return false; }
 };
 
 // A new file that takes the place of `target` only when committed. The bytes go to an
@@ -137,6 +139,7 @@ class OutputFile final : public Output {
     using Writer::Write;
     void Write(const std::uint8_t* data, std::size_t size) override;
     void Commit() override;  // closes it, reporting what the close reports
+    bool IsTerminal() const noexcept override;
     const std::filesystem::path& Path() const noexcept override { return path_; }
 
   private:
