@@ -100,7 +100,7 @@ void AddPad(CLI::App& c, Arguments& a) {
 
 void AddForce(CLI::App& c, Arguments& a) {
     c.add_flag("-f,--force", a.force,
-               "write ciphertext to standard output even when it is a\nterminal")
+               "write ciphertext even when OUT is a terminal (as -,\n/dev/tty or /dev/stdout)")
         ->disable_flag_override();
 }
 
