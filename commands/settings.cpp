@@ -279,6 +279,18 @@ std::string HomeFolder() {
     throw SettingsError("Cannot find the settings file: HOME is not set");
 }
 
+// Whether `file`, which cannot be opened for want of a name, is missing only because a
+// symbolic link on its way leads nowhere: the nearest part of the path that is there is a link.
+bool BehindDanglingLink(const std::filesystem::path& file) {
+    for (std::filesystem::path p = file; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+        struct stat st;
+        if (::lstat(p.c_str(), &st) == 0) {
+            return S_ISLNK(st.st_mode) && ::stat(p.c_str(), &st) != 0;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::filesystem::path DefaultSettingsPath() {
@@ -296,10 +308,12 @@ Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind) {
     // Without blocking: a FIFO or a device here must be refused, not waited on.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT && kind == SettingsFile::Default) {
+        const int err = errno;
+        // Only a file that is not there at all means every default.
+        if (err == ENOENT && kind == SettingsFile::Default && !BehindDanglingLink(file)) {
             return Settings{};
         }
-        throw IoError(errno, file);
+        throw IoError(err, file);
     }
     struct Closer {
         int fd;

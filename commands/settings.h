@@ -26,8 +26,8 @@ struct Settings {
 // folder of the user's account entry; SettingsError when there is none.
 std::filesystem::path DefaultSettingsPath();
 
-// Which settings file: the default one may be missing (all defaults), a file the user named
-// must exist.
+// Which settings file: the default one may be missing (all defaults), though not behind a
+// symbolic link that leads nowhere; a file the user named must exist.
 enum class SettingsFile { Default, Named };
 
 // Reads the file, which must be a regular file (one of another kind is refused at once, not

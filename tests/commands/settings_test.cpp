@@ -214,6 +214,21 @@ TEST(Settings, ReadSettingsReadsOnlyARegularFile) {
         EXPECT_EQ(e.Errno(), ENOENT);
         EXPECT_EQ(e.Path(), folder / "none.conf");
     }
+    // A link that leads nowhere, at the file or at its folder, is not a missing file: the
+    // user put the settings there, and the built-in key in their place would go unnoticed.
+    std::filesystem::create_symlink(folder / "moved.conf", folder / "dangling.conf");
+    std::filesystem::create_symlink(folder / "moved", folder / "config");
+    for (const std::filesystem::path& file :
+         {folder / "dangling.conf", folder / "config" / "jiami.conf"}) {
+        SCOPED_TRACE(file.string());
+        try {
+            ReadSettings(file);
+            ADD_FAILURE() << "a dangling link taken for a missing file";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.Errno(), ENOENT);
+            EXPECT_EQ(e.Path(), file);
+        }
+    }
 
     // A folder, a FIFO (with no writer: waiting on it would never end) and a file too large.
     ASSERT_EQ(::mkfifo((folder / "fifo.conf").c_str(), 0600), 0);
