@@ -156,9 +156,9 @@ std::string TraceText(const BlockTrace& trace) {
             " mod 7 = " + std::to_string(trace.blockIndex % ScheduleLength) +
             " picks the digit; substitutions = digit + 1)\n";
     text +=
-        "Each state: row r is byte r, column c is bit c (bit 0 on the left); a column read\n"
-        "downwards, row 0 as the low bit, is the column's value. In a substitution each\n"
-        "column's value goes in, the network's unit for that value fires (its sum\n"
+        "Each state: row r is byte r, column c is bit c (bit 0 on the left); a column\n"
+        "read downwards, row 0 as the low bit, is the column's value. In a substitution\n"
+        "each column's value goes in, the network's unit for that value fires (its sum\n"
         "reaches 8, every other unit stays at 6 or below) and gives the value out.\n";
     for (std::size_t s = 0; s < trace.steps.size(); ++s) {
         const TraceStep& step = trace.steps[s];
@@ -298,7 +298,7 @@ std::string PatternsText(const BlockPatterns& p) {
     if (p.trailingBytes != 0) {
         text += " and " + std::to_string(p.trailingBytes) + " bytes after them";
     }
-    text += "; " + std::to_string(p.distinctBlocks) + " different, " +
+    text += "\n" + std::to_string(p.distinctBlocks) + " different, " +
             std::to_string(p.repeatedBlocks) + " repeat an earlier block\n";
     if (p.distances.empty()) {
         return text;

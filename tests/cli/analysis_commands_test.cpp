@@ -202,5 +202,32 @@ TEST(AnalysisOutput, NeverShowsTheSeedOrTheSchedule) {
     }
 }
 
+// Text for people fits a terminal of 80 columns: no line wraps in the middle of a matrix.
+TEST(AnalysisOutput, TextLinesFitEightyColumns) {
+    const auto key = BuildKeyTables();
+    AvalancheOptions options;
+    options.samples = 640;
+    BlockPatterns patterns;
+    patterns.blocks = 1'000'000'000'000;
+    patterns.trailingBytes = 7;
+    patterns.distinctBlocks = 999'999'999'999;
+    patterns.repeatedBlocks = 1;
+    patterns.distances = {{70'000'000'000, 1}};
+    const std::string outputs[] = {
+        RenderTrace(TraceBlock(*key, Block{}, 5, TraceDirection::Encrypt), OutputFormat::Text),
+        RenderTrace(TraceBlock(*key, Block{}, 5, TraceDirection::Decrypt), OutputFormat::Text),
+        RenderKeyFacts(ReadKeyFacts(*key), OutputFormat::Text),
+        RenderAvalanche(MeasureAvalanche(*key, options), options.seed, OutputFormat::Text),
+        RenderBlockPatterns(patterns, OutputFormat::Text),
+    };
+    for (const std::string& text : outputs) {
+        std::size_t start = 0;
+        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos;
+             start = end + 1) {
+            EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace jiami::test
