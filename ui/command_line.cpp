@@ -11,10 +11,11 @@ constexpr std::string_view Version = "jiami " JIAMI_VERSION "\n";
 constexpr std::string_view Usage =
     "Usage: jiami [--help | --version]\n"
     "\n"
-    "The jiami desktop window: a text area and the buttons 打开 (Open), 加密 (Encrypt),\n"
-    "解密 (Decrypt) and 退出 (Exit). It takes no options. At start it writes xf.txt with eight\n"
-    "x characters; Encrypt writes xf.txt and yf.txt, Decrypt writes zf.txt, all in the drive\n"
-    "folder: the current folder, or files/drive in ~/.config/jiami/jiami.conf.\n"
+    "The jiami desktop window: a text area and the buttons 打开 (Open),\n"
+    "加密 (Encrypt), 解密 (Decrypt) and 退出 (Exit). It takes no options. At start\n"
+    "it writes xf.txt with eight x characters; Encrypt writes xf.txt and yf.txt,\n"
+    "Decrypt writes zf.txt, all in the drive folder: the current folder, or\n"
+    "files/drive in ~/.config/jiami/jiami.conf.\n"
     "For files of any size and for use without a display, see jiami-cli --help.\n"
     "\n"
     "This is jiami " JIAMI_VERSION ".\n";

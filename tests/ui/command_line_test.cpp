@@ -12,6 +12,7 @@ class CommandLineTest : public QObject {
   private slots:
     void arguments_data();
     void arguments();
+    void helpFitsEightyColumns();
 };
 
 void CommandLineTest::arguments_data() {
@@ -59,6 +60,21 @@ void CommandLineTest::arguments() {
     QCOMPARE(QString::fromStdString(errStream.str()).startsWith(err), true);
     QCOMPARE(outStream.str().empty(), out.isEmpty());
     QCOMPARE(errStream.str().empty(), err.isEmpty());
+}
+
+// Each line of --help within 80 columns of a terminal, where a Chinese character takes two.
+void CommandLineTest::helpFitsEightyColumns() {
+    const char* argv[] = {"jiami", "--help"};
+    std::ostringstream out;
+    std::ostringstream err;
+    QCOMPARE(jiami::HandleArguments(2, argv, out, err).value_or(-1), 0);
+    for (const QString& line : QString::fromStdString(out.str()).split(QLatin1Char('\n'))) {
+        int columns = 0;
+        for (const char32_t c : line.toUcs4()) {
+            columns += c >= 0x2E80 ? 2 : 1;
+        }
+        QVERIFY2(columns <= 80, qPrintable(line));
+    }
 }
 
 QTEST_MAIN(CommandLineTest)
