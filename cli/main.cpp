@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -623,6 +624,10 @@ void RunTransform(const Arguments& a) {
 }
 
 void RunDemoCommand(const Arguments& a) {
+    // An empty DIR names no folder; the working directory is only the settings' default.
+    if (!a.operands.empty() && a.operands[0].empty()) {
+        throw jiami::IoError(ENOENT, "");
+    }
     const jiami::Settings settings = LoadSettings(a);
     const std::filesystem::path drive =
         a.operands.empty() ? jiami::DriveFolder(settings) : std::filesystem::path(a.operands[0]);

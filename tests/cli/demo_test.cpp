@@ -86,7 +86,10 @@ TEST_F(DemoTest, FailuresExitWithStatus1AndAMessage) {
         {{{"demo", P("file")}}, "jiami-cli: " + P("file/xf.txt") + ": Invalid filename\n"},
         {{{"demo", P("missing")}}, "jiami-cli: " + P("missing/xf.txt") + ": File not found\n"},
         {{{"demo", "."}, {}, {}, "/dev/full"}, "jiami-cli: -: Disk full\n"},
+        // An empty DIR (an unset variable in a script) is no folder, not the working one.
+        {{{"demo", ""}, {}, {}, {}, Path("cwd")}, "jiami-cli: '': File not found\n"},
     };
+    std::filesystem::create_directories(Path("cwd"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.call.args.back());
         const CliRun run = Run(row.call);
@@ -94,6 +97,7 @@ TEST_F(DemoTest, FailuresExitWithStatus1AndAMessage) {
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(run.err, row.err);
     }
+    EXPECT_TRUE(std::filesystem::is_empty(Path("cwd")));
 }
 
 // Twelve demos at once in one folder, five times over: each holds the folder for its whole
