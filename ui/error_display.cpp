@@ -7,7 +7,11 @@
 namespace jiami {
 
 void MessageBoxErrorDisplay::ShowError(QWidget* parent, const QString& message) {
-    QMessageBox::critical(parent, QApplication::applicationName(), message);
+    // Messages name files, whose names may look like HTML: shown as plain text, as they are.
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 QString WithFullStop(const QString& message) {

@@ -1,6 +1,11 @@
 // The central handler: whatever a handler throws is shown once, with its full stop, and goes
 // no further.
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTextDocument>
+#include <QTimer>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -18,6 +23,7 @@ class ErrorDisplayTest : public QObject {
   private slots:
     void showsWhatLeavesAHandler_data();
     void showsWhatLeavesAHandler();
+    void theErrorBoxShowsFileNamesAsTheyAre();
 };
 
 void ErrorDisplayTest::showsWhatLeavesAHandler_data() {
@@ -41,6 +47,30 @@ void ErrorDisplayTest::showsWhatLeavesAHandler() {
     jiami::test::RecordingErrorDisplay display;
     jiami::RunHandler(display, nullptr, body);
     QCOMPARE(display.messages, shown);
+}
+
+// A file name is outside text: one with what looks like HTML in it is shown as it is, never
+// rendered ("<b>notes</b>.txt" as a bold "notes.txt" would name another file).
+void ErrorDisplayTest::theErrorBoxShowsFileNamesAsTheyAre() {
+    const QString message =
+        QStringLiteral("Cannot open file \"/tmp/<b>notes</b><img src=x>.txt\". File not found.");
+    QVERIFY(Qt::mightBeRichText(message));  // what a box left to guess would take for HTML
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->close();
+    });
+    jiami::MessageBoxErrorDisplay().ShowError(nullptr, message);
+    QCOMPARE(shown, message);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 QTEST_MAIN(ErrorDisplayTest)
