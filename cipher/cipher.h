@@ -56,4 +56,17 @@ void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockC
 void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                    std::uint64_t firstBlockIndex);
 
+// The two implementations behind EncryptBlocks and DecryptBlocks, with the same output: the
+// portable lookup tables, and the fast path on AVX-512 (VBMI and GFNI). The fast path is
+// chosen at the first call where the processor has it, unless the environment variable
+// JIAMI_PORTABLE is set to something other than "" or "0".
+enum class BulkPath { Portable, Fast };
+
+bool FastBulkPathSupported();
+BulkPath ActiveBulkPath();
+// Chooses the path from now on (for benchmarks and tests; not while blocks are being
+// transformed); Fast falls back to Portable where the processor lacks it. Returns the path
+// now in use.
+BulkPath SelectBulkPath(BulkPath wanted);
+
 }  // namespace jiami

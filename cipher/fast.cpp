@@ -10,10 +10,13 @@
 // None of the lookup words is written by hand: the substitutions and permutations are read off
 // the network by running it on probe blocks.
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #include "cipher/cipher.h"
+#include "cipher/fast_avx512.h"
 #include "cipher/tables.h"
 
 namespace jiami {
@@ -31,6 +34,7 @@ struct FastTables {
     DirectionTables Encrypt;
     DirectionTables Decrypt;
     std::array<int, 7> RoundCounts;
+    Avx512Tables Avx512;  // compiled only where the processor runs it
 };
 
 FastTables Fast{};
@@ -117,11 +121,8 @@ std::uint64_t PermuteWord(const std::uint64_t (&image)[64], std::uint64_t x) {
     return y;
 }
 
-void CompileDirection(Layer substitute, Layer permute, DirectionTables& out) {
-    std::uint8_t substitution[256];
-    std::uint64_t image[64];
-    ReadSubstitution(substitute, substitution);
-    ReadPermutation(permute, image);
+void CompileDirection(const std::uint8_t (&substitution)[256], const std::uint64_t (&image)[64],
+                      DirectionTables& out) {
     for (int b = 0; b < 256; ++b) {
         out.Last[b] = Transpose(substitution[b]);
     }
@@ -209,27 +210,84 @@ void TransformBlocks(const DirectionTables& tables, const std::uint8_t* in, std:
     }
 }
 
+// The bulk path in use; the choice is made once, at the first call.
+std::atomic<BulkPath>& ChosenBulkPath() {
+    static std::atomic<BulkPath> chosen = [] {
+        const char* portable = std::getenv("JIAMI_PORTABLE");
+        const bool forced = portable != nullptr && *portable != '\0' && std::strcmp(portable, "0");
+        return forced || !Avx512Supported() ? BulkPath::Portable : BulkPath::Fast;
+    }();
+    return chosen;
+}
+
+// Below this many blocks after the last whole vector run, the table path is quicker than a
+// padded run.
+constexpr std::size_t Avx512MinimumTail = 48;
+
+void Dispatch(const DirectionTables& tables, const Avx512Direction& wide, const std::uint8_t* in,
+              std::uint8_t* out, std::size_t blockCount, std::uint64_t firstBlockIndex) {
+    if (ChosenBulkPath().load(std::memory_order_relaxed) == BulkPath::Portable) {
+        TransformBlocks(tables, in, out, blockCount, firstBlockIndex);
+        return;
+    }
+    std::size_t tail = blockCount % Avx512RunBlocks;
+    std::size_t vector = tail < Avx512MinimumTail ? blockCount - tail : blockCount;
+    TransformBlocksAvx512(wide, Fast.RoundCounts, in, out, vector, firstBlockIndex);
+    if (vector < blockCount) {
+        TransformBlocks(tables, in + 8 * vector, out + 8 * vector, blockCount - vector,
+                        firstBlockIndex + vector);
+    }
+}
+
 }  // namespace
 
 void CompileFastTables() {
     // Running the network turns the bit tables into signed form; the build leaves them plain.
     CipherTables plain = Tables;
-    CompileDirection(ColumnSubstitute, PermuteBits, Fast.Encrypt);
-    CompileDirection(ColumnSubstituteInverse, PermuteBitsInverse, Fast.Decrypt);
+    std::uint8_t substitution[256];
+    std::uint8_t inverseSubstitution[256];
+    std::uint64_t image[64];
+    std::uint64_t inverseImage[64];
+    ReadSubstitution(ColumnSubstitute, substitution);
+    ReadSubstitution(ColumnSubstituteInverse, inverseSubstitution);
+    ReadPermutation(PermuteBits, image);
+    ReadPermutation(PermuteBitsInverse, inverseImage);
+    Tables = plain;
+
+    CompileDirection(substitution, image, Fast.Encrypt);
+    CompileDirection(inverseSubstitution, inverseImage, Fast.Decrypt);
     for (int phase = 0; phase < 7; ++phase) {
         Fast.RoundCounts[phase] = RoundCount(static_cast<std::uint64_t>(phase));
     }
-    Tables = plain;
+    if (Avx512Supported()) {
+        CompileAvx512Direction(substitution, image, Fast.Avx512.Encrypt);
+        CompileAvx512Direction(inverseSubstitution, inverseImage, Fast.Avx512.Decrypt);
+        Fast.Avx512.RoundCounts = Fast.RoundCounts;
+    }
+}
+
+bool FastBulkPathSupported() {
+    return Avx512Supported();
+}
+
+BulkPath ActiveBulkPath() {
+    return ChosenBulkPath().load(std::memory_order_relaxed);
+}
+
+BulkPath SelectBulkPath(BulkPath wanted) {
+    BulkPath path = wanted == BulkPath::Fast && !Avx512Supported() ? BulkPath::Portable : wanted;
+    ChosenBulkPath().store(path, std::memory_order_relaxed);
+    return path;
 }
 
 void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                    std::uint64_t firstBlockIndex) {
-    TransformBlocks(Fast.Encrypt, in, out, blockCount, firstBlockIndex);
+    Dispatch(Fast.Encrypt, Fast.Avx512.Encrypt, in, out, blockCount, firstBlockIndex);
 }
 
 void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                    std::uint64_t firstBlockIndex) {
-    TransformBlocks(Fast.Decrypt, in, out, blockCount, firstBlockIndex);
+    Dispatch(Fast.Decrypt, Fast.Avx512.Decrypt, in, out, blockCount, firstBlockIndex);
 }
 
 }  // namespace jiami
