@@ -1,4 +1,5 @@
-// Speed of the network transform against the compiled bulk path, in bytes per second.
+// Speed of the network transform against the compiled bulk paths (portable tables and the
+// AVX-512 fast path, side by side in one run), in bytes per second.
 // Run: build/bench/cipher_bench
 #include <benchmark/benchmark.h>
 
@@ -33,19 +34,39 @@ void BM_NetworkEncryptBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_NetworkEncryptBlock);
 
-template <auto Transform>
-void BM_Bulk(benchmark::State& state) {
+// The bulk functions on one path; the fast path's rows are skipped where the processor lacks it.
+using BulkFunction = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, std::uint64_t);
+
+void BM_Bulk(benchmark::State& state, BulkFunction transform, jiami::BulkPath path) {
     jiami::BuildCipherTables();
+    if (jiami::SelectBulkPath(path) != path) {
+        state.SkipWithError("this processor has no fast path (AVX-512 VBMI and GFNI)");
+        return;
+    }
     const auto size = static_cast<std::size_t>(state.range(0));
     auto data = RandomBytes(size);
     for (auto _ : state) {
-        Transform(data.data(), data.data(), size / 8, 0);
+        transform(data.data(), data.data(), size / 8, 0);
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_Bulk<jiami::EncryptBlocks>)->Name("BM_EncryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_Bulk<jiami::DecryptBlocks>)->Name("BM_DecryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, Encrypt_portable, jiami::EncryptBlocks, jiami::BulkPath::Portable)
+    ->Name("BM_EncryptBlocks/portable")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, Encrypt_fast, jiami::EncryptBlocks, jiami::BulkPath::Fast)
+    ->Name("BM_EncryptBlocks/fast")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, Decrypt_portable, jiami::DecryptBlocks, jiami::BulkPath::Portable)
+    ->Name("BM_DecryptBlocks/portable")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, Decrypt_fast, jiami::DecryptBlocks, jiami::BulkPath::Fast)
+    ->Name("BM_DecryptBlocks/fast")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
 
 }  // namespace

@@ -19,6 +19,7 @@
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined register.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define JIAMI_HAVE_AVX512_PATH 1
@@ -158,54 +159,71 @@ struct SubstitutionRegisters {
 };
 
 JIAMI_AVX512_INLINE __m512i Substitute(const SubstitutionRegisters& s, __m512i x) {
-    __m512i low = _mm512_permutex2var_epi8(s.t0, x, s.t1);
-    __m512i high = _mm512_permutex2var_epi8(s.t2, x, s.t3);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high);
+    // Bytes with the high bit set are looked up in the upper half first; the lookup in the
+    // lower half then passes them through.
+    __mmask64 high = _mm512_movepi8_mask(x);
+    __m512i upper = _mm512_mask2_permutex2var_epi8(s.t2, x, high, s.t3);
+    return _mm512_mask2_permutex2var_epi8(s.t0, upper, _knot_mask64(high), s.t1);
 }
 
-JIAMI_AVX512_INLINE __m512i Affine(__m512i x, std::uint64_t matrix) {
-    return _mm512_gf2p8affine_epi64_epi8(x, _mm512_set1_epi64(static_cast<long long>(matrix)), 0);
+// x through the bit matrix at `matrix`, read straight from memory and repeated over the lanes.
+// (As a broadcast operand it costs an eighth of the load bandwidth of a whole register, and
+// the loads, not the arithmetic, are what the compiler's own choice runs out of.)
+JIAMI_AVX512_INLINE __m512i Affine(__m512i x, const std::uint64_t* matrix) {
+    __m512i r;
+    asm("vgf2p8affineqb $0, %2%{1to8%}, %1, %0" : "=v"(r) : "v"(x), "m"(*matrix));
+    return r;
 }
 
+// Output byte j is the XOR over input bytes k of byte k through Matrix[j][k]. (Skipping the
+// zero matrices, with branches or lists, measured slower than doing all 64.)
 JIAMI_AVX512_INLINE void Permute(const Avx512Direction& t, __m512i (&y)[8]) {
     __m512i z[8];
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         const std::uint64_t* m = t.Matrix[j];
-        __m512i acc = _mm512_ternarylogic_epi64(Affine(y[0], m[0]), Affine(y[1], m[1]),
-                                                Affine(y[2], m[2]), 0x96);
-        acc = _mm512_ternarylogic_epi64(acc, Affine(y[3], m[3]), Affine(y[4], m[4]), 0x96);
-        acc = _mm512_ternarylogic_epi64(acc, Affine(y[5], m[5]), Affine(y[6], m[6]), 0x96);
-        z[j] = _mm512_xor_si512(acc, Affine(y[7], m[7]));
+        __m512i acc = _mm512_ternarylogic_epi64(Affine(y[0], &m[0]), Affine(y[1], &m[1]),
+                                                Affine(y[2], &m[2]), 0x96);
+        acc = _mm512_ternarylogic_epi64(acc, Affine(y[3], &m[3]), Affine(y[4], &m[4]), 0x96);
+        acc = _mm512_ternarylogic_epi64(acc, Affine(y[5], &m[5]), Affine(y[6], &m[6]), 0x96);
+        z[j] = _mm512_xor_si512(acc, Affine(y[7], &m[7]));
     }
+#pragma GCC unroll 8
     for (int j = 0; j < 8; ++j) {
         y[j] = z[j];
     }
 }
 
-// 64 blocks (8 registers of 8 transposed blocks each) through `rounds` substitutions.
+JIAMI_AVX512_INLINE void SubstituteAll(const SubstitutionRegisters& s, __m512i (&y)[8]) {
+#pragma GCC unroll 8
+    for (int k = 0; k < 8; ++k) {
+        y[k] = Substitute(s, y[k]);
+    }
+}
+
+// 64 transposed blocks (8 registers of 8 blocks each) through `rounds` substitutions.
 JIAMI_AVX512_INLINE void TransformGroup(const Avx512Direction& t, const SubstitutionRegisters& s,
                                         int rounds, __m512i (&blocks)[8]) {
     const __m512i byteIndex = ByteTransposeIndex();
     __m512i y[8];
+#pragma GCC unroll 8
     for (int a = 0; a < 8; ++a) {
         y[a] = _mm512_permutexvar_epi8(byteIndex, blocks[a]);
     }
     TransposeQwords(y);  // y[k]: byte k of all 64 blocks
-    for (int k = 0; k < 8; ++k) {
-        y[k] = Substitute(s, y[k]);
-    }
+    SubstituteAll(s, y);
     for (int round = 1; round < rounds; ++round) {
         Permute(t, y);
-        for (int k = 0; k < 8; ++k) {
-            y[k] = Substitute(s, y[k]);
-        }
+        SubstituteAll(s, y);
     }
     // Back, with the byte order of each block reversed for the output transpose.
     __m512i w[8];
+#pragma GCC unroll 8
     for (int k = 0; k < 8; ++k) {
         w[k] = y[7 - k];
     }
     TransposeQwords(w);
+#pragma GCC unroll 8
     for (int a = 0; a < 8; ++a) {
         blocks[a] = _mm512_permutexvar_epi8(byteIndex, w[a]);
     }
@@ -218,7 +236,8 @@ constexpr __mmask8 PhaseLanes(int phase, int source) {
     return static_cast<__mmask8>((1u << lane) | (lane == 0 ? 0x80u : 0u));
 }
 
-// One run of 448 blocks; block q of the run has round count `rounds[q mod 7]`.
+// One run of 448 blocks; block q of the run has round count `rounds[q mod 7]`. (Merge-masked
+// and zero-masked loads measured slower than these blends.)
 JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegisters& s,
                                const int (&rounds)[7], const std::uint8_t* in, std::uint8_t* out) {
     const __m512i unit = _mm512_set1_epi64(static_cast<long long>(UnitBytes));
@@ -227,11 +246,14 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
     __m512i grouped[7][8];
     for (int a = 0; a < 8; ++a) {
         __m512i z[7];
+#pragma GCC unroll 8
         for (int d = 0; d < 7; ++d) {
             z[d] = _mm512_loadu_si512(in + 64 * (7 * a + d));
         }
+#pragma GCC unroll 8
         for (int p = 0; p < 7; ++p) {
             __m512i x = z[p];
+#pragma GCC unroll 8
             for (int d = 0; d < 7; ++d) {
                 if (d != p) {
                     x = _mm512_mask_mov_epi64(x, PhaseLanes(p, d), z[d]);
@@ -242,13 +264,16 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
     }
     for (int p = 0; p < 7; ++p) {
         TransformGroup(t, s, rounds[p], grouped[p]);
+#pragma GCC unroll 8
         for (int a = 0; a < 8; ++a) {
             grouped[p][a] = _mm512_gf2p8affine_epi64_epi8(reversedUnit, grouped[p][a], 0);
         }
     }
     for (int a = 0; a < 8; ++a) {
+#pragma GCC unroll 8
         for (int d = 0; d < 7; ++d) {
             __m512i z = grouped[d][a];
+#pragma GCC unroll 8
             for (int p = 0; p < 7; ++p) {
                 if (p != d) {
                     z = _mm512_mask_mov_epi64(z, PhaseLanes(p, d), grouped[p][a]);
@@ -275,13 +300,12 @@ JIAMI_AVX512 void TransformBlocksAvx512(const Avx512Direction& direction,
     for (std::size_t q = 0; q < 7; ++q) {
         rounds[q] = counts[(phase + q) % 7];
     }
-    constexpr std::size_t RunBytes = 8 * Avx512RunBlocks;
     std::size_t k = 0;
     for (; k + Avx512RunBlocks <= blockCount; k += Avx512RunBlocks) {
         TransformRun(direction, s, rounds, in + 8 * k, out + 8 * k);
     }
     if (k < blockCount) {
-        alignas(64) std::uint8_t scratch[RunBytes] = {};
+        alignas(64) std::uint8_t scratch[8 * Avx512RunBlocks] = {};
         const std::size_t bytes = 8 * (blockCount - k);
         std::memcpy(scratch, in + 8 * k, bytes);
         TransformRun(direction, s, rounds, scratch, scratch);

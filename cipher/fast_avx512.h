@@ -14,8 +14,8 @@ namespace jiami {
 // processor's bit-matrix transpose gives).
 struct Avx512Direction {
     alignas(64) std::uint8_t Substitution[256];
-    // Matrix[j][k]: how byte k of a block reaches byte j through one permutation, as an 8x8
-    // bit matrix in the layout of the GF(2) affine instruction.
+    // How byte k of a block reaches byte j through one permutation: an 8x8 bit matrix in the
+    // layout of the GF(2) affine instruction.
     std::uint64_t Matrix[8][8];
 };
 
