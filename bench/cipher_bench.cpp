@@ -1,5 +1,4 @@
-// Speed of the network transform against the compiled bulk paths (portable tables and the
-// AVX-512 fast path, side by side in one run), in bytes per second.
+// Speed of the network transform against the compiled bulk path, in bytes per second.
 // Run: build/bench/cipher_bench
 #include <benchmark/benchmark.h>
 
@@ -34,11 +33,12 @@ void BM_NetworkEncryptBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_NetworkEncryptBlock);
 
-// The bulk functions on one path; the fast path's rows are skipped where the processor lacks it.
-using BulkFunction = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t, std::uint64_t);
+enum class Way { Encrypt, Decrypt };
 
-void BM_Bulk(benchmark::State& state, BulkFunction transform, jiami::BulkPath path) {
-    jiami::BuildCipherTables();
+// The bulk functions on one path; the fast path's rows are skipped where the processor lacks
+// it.
+void BM_Bulk(benchmark::State& state, Way way, jiami::BulkPath path) {
+    const auto key = jiami::BuildKeyTables();
     if (jiami::SelectBulkPath(path) != path) {
         state.SkipWithError("this processor has no fast path (AVX-512 VBMI and GFNI)");
         return;
@@ -46,27 +46,41 @@ void BM_Bulk(benchmark::State& state, BulkFunction transform, jiami::BulkPath pa
     const auto size = static_cast<std::size_t>(state.range(0));
     auto data = RandomBytes(size);
     for (auto _ : state) {
-        transform(data.data(), data.data(), size / 8, 0);
+        if (way == Way::Encrypt) {
+            jiami::EncryptBlocks(*key, data.data(), data.data(), size / 8, 0);
+        } else {
+            jiami::DecryptBlocks(*key, data.data(), data.data(), size / 8, 0);
+        }
         benchmark::DoNotOptimize(data.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK_CAPTURE(BM_Bulk, Encrypt_portable, jiami::EncryptBlocks, jiami::BulkPath::Portable)
+BENCHMARK_CAPTURE(BM_Bulk, portable, Way::Encrypt, jiami::BulkPath::Portable)
     ->Name("BM_EncryptBlocks/portable")
     ->Arg(1 << 16)
     ->Arg(1 << 20);
-BENCHMARK_CAPTURE(BM_Bulk, Encrypt_fast, jiami::EncryptBlocks, jiami::BulkPath::Fast)
+BENCHMARK_CAPTURE(BM_Bulk, fast, Way::Encrypt, jiami::BulkPath::Fast)
     ->Name("BM_EncryptBlocks/fast")
     ->Arg(1 << 16)
     ->Arg(1 << 20);
-BENCHMARK_CAPTURE(BM_Bulk, Decrypt_portable, jiami::DecryptBlocks, jiami::BulkPath::Portable)
+BENCHMARK_CAPTURE(BM_Bulk, portable, Way::Decrypt, jiami::BulkPath::Portable)
     ->Name("BM_DecryptBlocks/portable")
     ->Arg(1 << 16)
     ->Arg(1 << 20);
-BENCHMARK_CAPTURE(BM_Bulk, Decrypt_fast, jiami::DecryptBlocks, jiami::BulkPath::Fast)
+BENCHMARK_CAPTURE(BM_Bulk, fast, Way::Decrypt, jiami::BulkPath::Fast)
     ->Name("BM_DecryptBlocks/fast")
     ->Arg(1 << 16)
     ->Arg(1 << 20);
+
+// Building one key's tables: the generator, the signed working copy, reading the network and
+// compiling the bulk path.
+void BM_BuildKeyTables(benchmark::State& state) {
+    for (auto _ : state) {
+        auto key = jiami::BuildKeyTables();
+        benchmark::DoNotOptimize(key.get());
+    }
+}
+BENCHMARK(BM_BuildKeyTables)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

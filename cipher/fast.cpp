@@ -9,35 +9,21 @@
 //
 // None of the lookup words is written by hand: the substitutions and permutations are read off
 // the network by running it on probe blocks.
+#include "cipher/fast.h"
+
 #include <array>
 #include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "cipher/cipher.h"
-#include "cipher/fast_avx512.h"
-#include "cipher/tables.h"
+#include "cipher/network.h"
 
 namespace jiami {
 
 namespace {
-
-using StepTable = std::uint64_t[8][256];
-
-struct DirectionTables {
-    StepTable Round;          // byte i = b  ->  L(S(b) in byte i)
-    std::uint64_t Last[256];  // b -> T(S(b) in byte 0); T(S(b) in byte i) is that << i
-};
-
-struct FastTables {
-    DirectionTables Encrypt;
-    DirectionTables Decrypt;
-    std::array<int, 7> RoundCounts;
-    Avx512Tables Avx512;  // compiled only where the processor runs it
-};
-
-FastTables Fast{};
 
 std::uint64_t LoadBlock(const std::uint8_t* p) {
     std::uint64_t v = 0;
@@ -80,9 +66,9 @@ std::uint64_t Transpose(std::uint64_t x) {
     return x;
 }
 
-using Layer = void (*)(const std::uint8_t*, std::uint8_t*);
+using Layer = std::function<void(const std::uint8_t*, std::uint8_t*)>;
 
-std::uint64_t Apply(Layer layer, std::uint64_t block) {
+std::uint64_t Apply(const Layer& layer, std::uint64_t block) {
     std::uint8_t bytes[8];
     StoreBlock(block, bytes);
     layer(bytes, bytes);
@@ -91,7 +77,7 @@ std::uint64_t Apply(Layer layer, std::uint64_t block) {
 
 // The byte substitution of a column layer, read off 32 probe blocks whose eight columns hold
 // the values 8q .. 8q+7: column c of the output is the substitute of column c of the input.
-void ReadSubstitution(Layer layer, std::uint8_t (&substitution)[256]) {
+void ReadSubstitution(const Layer& layer, std::uint8_t (&substitution)[256]) {
     for (int q = 0; q < 32; ++q) {
         std::uint64_t columns = 0;
         for (int c = 0; c < 8; ++c) {
@@ -105,7 +91,7 @@ void ReadSubstitution(Layer layer, std::uint8_t (&substitution)[256]) {
 }
 
 // Where each single bit goes through a permutation layer.
-void ReadPermutation(Layer layer, std::uint64_t (&image)[64]) {
+void ReadPermutation(const Layer& layer, std::uint64_t (&image)[64]) {
     for (int bit = 0; bit < 64; ++bit) {
         image[bit] = Apply(layer, std::uint64_t{1} << bit);
     }
@@ -196,9 +182,9 @@ inline void TransformRun(const DirectionTables& tables, const std::array<int, 7>
     }
 }
 
-void TransformBlocks(const DirectionTables& tables, const std::uint8_t* in, std::uint8_t* out,
-                     std::size_t blockCount, std::uint64_t firstBlockIndex) {
-    const auto& counts = Fast.RoundCounts;
+void TransformBlocks(const DirectionTables& tables, const std::array<int, 7>& counts,
+                     const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
+                     std::uint64_t firstBlockIndex) {
     const auto phase = static_cast<unsigned>(firstBlockIndex % 7);
     std::size_t k = 0;
     for (; k + 7 * Chains <= blockCount; k += 7 * Chains) {
@@ -214,56 +200,91 @@ void TransformBlocks(const DirectionTables& tables, const std::uint8_t* in, std:
 std::atomic<BulkPath>& ChosenBulkPath() {
     static std::atomic<BulkPath> chosen = [] {
         const char* portable = std::getenv("JIAMI_PORTABLE");
-        const bool forced = portable != nullptr && *portable != '\0' && std::strcmp(portable, "0");
+        const bool forced =
+            portable != nullptr && *portable != '\0' && std::strcmp(portable, "0") != 0;
         return forced || !Avx512Supported() ? BulkPath::Portable : BulkPath::Fast;
     }();
     return chosen;
 }
 
-// Below this many blocks after the last whole vector run, the table path is quicker than a
-// padded run.
-constexpr std::size_t Avx512MinimumTail = 48;
+// After the last whole run of the vector path, fewer blocks than this go through the tables:
+// with the vector path some 4 to 5 times as fast, a padded run costs more below about a
+// quarter of a run.
+constexpr std::size_t Avx512MinimumTail = Avx512RunBlocks / 4;
 
-void Dispatch(const DirectionTables& tables, const Avx512Direction& wide, const std::uint8_t* in,
-              std::uint8_t* out, std::size_t blockCount, std::uint64_t firstBlockIndex) {
+void Dispatch(const DirectionTables& tables, const Avx512Direction& wide,
+              const std::array<int, 7>& counts, const std::uint8_t* in, std::uint8_t* out,
+              std::size_t blockCount, std::uint64_t firstBlockIndex) {
     if (ChosenBulkPath().load(std::memory_order_relaxed) == BulkPath::Portable) {
-        TransformBlocks(tables, in, out, blockCount, firstBlockIndex);
+        TransformBlocks(tables, counts, in, out, blockCount, firstBlockIndex);
         return;
     }
-    std::size_t tail = blockCount % Avx512RunBlocks;
-    std::size_t vector = tail < Avx512MinimumTail ? blockCount - tail : blockCount;
-    TransformBlocksAvx512(wide, Fast.RoundCounts, in, out, vector, firstBlockIndex);
+    const std::size_t tail = blockCount % Avx512RunBlocks;
+    const std::size_t vector = tail < Avx512MinimumTail ? blockCount - tail : blockCount;
+    TransformBlocksAvx512(wide, counts, in, out, vector, firstBlockIndex);
     if (vector < blockCount) {
-        TransformBlocks(tables, in + 8 * vector, out + 8 * vector, blockCount - vector,
+        TransformBlocks(tables, counts, in + 8 * vector, out + 8 * vector, blockCount - vector,
                         firstBlockIndex + vector);
     }
 }
 
 }  // namespace
 
-void CompileFastTables() {
-    // Running the network turns the bit tables into signed form; the build leaves them plain.
-    CipherTables plain = Tables;
-    std::uint8_t substitution[256];
-    std::uint8_t inverseSubstitution[256];
-    std::uint64_t image[64];
-    std::uint64_t inverseImage[64];
-    ReadSubstitution(ColumnSubstitute, substitution);
-    ReadSubstitution(ColumnSubstituteInverse, inverseSubstitution);
-    ReadPermutation(PermuteBits, image);
-    ReadPermutation(PermuteBitsInverse, inverseImage);
-    Tables = plain;
+NetworkReading ReadNetwork(const KeyTables& key) {
+    NetworkReading reading{};
+    ReadSubstitution(
+        [&](const std::uint8_t* in, std::uint8_t* out) { ColumnSubstitute(key, in, out); },
+        reading.Substitution);
+    ReadSubstitution(
+        [&](const std::uint8_t* in, std::uint8_t* out) { ColumnSubstituteInverse(key, in, out); },
+        reading.InverseSubstitution);
+    ReadPermutation([&](const std::uint8_t* in, std::uint8_t* out) { PermuteBits(key, in, out); },
+                    reading.PermutationImage);
+    ReadPermutation(
+        [&](const std::uint8_t* in, std::uint8_t* out) { PermuteBitsInverse(key, in, out); },
+        reading.InversePermutationImage);
+    for (std::size_t phase = 0; phase < ScheduleLength; ++phase) {
+        reading.RoundCounts[phase] = key.RoundCount(phase);
+    }
+    return reading;
+}
 
-    CompileDirection(substitution, image, Fast.Encrypt);
-    CompileDirection(inverseSubstitution, inverseImage, Fast.Decrypt);
-    for (int phase = 0; phase < 7; ++phase) {
-        Fast.RoundCounts[phase] = RoundCount(static_cast<std::uint64_t>(phase));
-    }
+std::unique_ptr<const FastTables> CompileFastTables(const NetworkReading& reading) {
+    auto fast = std::make_unique<FastTables>();
+    CompileDirection(reading.Substitution, reading.PermutationImage, fast->Encrypt);
+    CompileDirection(reading.InverseSubstitution, reading.InversePermutationImage, fast->Decrypt);
+    fast->RoundCounts = reading.RoundCounts;
     if (Avx512Supported()) {
-        CompileAvx512Direction(substitution, image, Fast.Avx512.Encrypt);
-        CompileAvx512Direction(inverseSubstitution, inverseImage, Fast.Avx512.Decrypt);
-        Fast.Avx512.RoundCounts = Fast.RoundCounts;
+        CompileAvx512Direction(reading.Substitution, reading.PermutationImage,
+                               fast->Avx512.Encrypt);
+        CompileAvx512Direction(reading.InverseSubstitution, reading.InversePermutationImage,
+                               fast->Avx512.Decrypt);
     }
+    return fast;
+}
+
+void EncryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blockCount, std::uint64_t firstBlockIndex) {
+    const FastTables& fast = KeyTablesAccess::Fast(key);
+    Dispatch(fast.Encrypt, fast.Avx512.Encrypt, fast.RoundCounts, in, out, blockCount,
+             firstBlockIndex);
+}
+
+void DecryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
+                   std::size_t blockCount, std::uint64_t firstBlockIndex) {
+    const FastTables& fast = KeyTablesAccess::Fast(key);
+    Dispatch(fast.Decrypt, fast.Avx512.Decrypt, fast.RoundCounts, in, out, blockCount,
+             firstBlockIndex);
+}
+
+void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
+                   std::uint64_t firstBlockIndex) {
+    EncryptBlocks(ProcessWideKeyTables(), in, out, blockCount, firstBlockIndex);
+}
+
+void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
+                   std::uint64_t firstBlockIndex) {
+    DecryptBlocks(ProcessWideKeyTables(), in, out, blockCount, firstBlockIndex);
 }
 
 bool FastBulkPathSupported() {
@@ -275,19 +296,10 @@ BulkPath ActiveBulkPath() {
 }
 
 BulkPath SelectBulkPath(BulkPath wanted) {
-    BulkPath path = wanted == BulkPath::Fast && !Avx512Supported() ? BulkPath::Portable : wanted;
+    const BulkPath path =
+        wanted == BulkPath::Fast && !Avx512Supported() ? BulkPath::Portable : wanted;
     ChosenBulkPath().store(path, std::memory_order_relaxed);
     return path;
-}
-
-void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
-                   std::uint64_t firstBlockIndex) {
-    Dispatch(Fast.Encrypt, Fast.Avx512.Encrypt, in, out, blockCount, firstBlockIndex);
-}
-
-void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
-                   std::uint64_t firstBlockIndex) {
-    Dispatch(Fast.Decrypt, Fast.Avx512.Decrypt, in, out, blockCount, firstBlockIndex);
 }
 
 }  // namespace jiami

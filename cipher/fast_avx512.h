@@ -22,7 +22,6 @@ struct Avx512Direction {
 struct Avx512Tables {
     Avx512Direction Encrypt;
     Avx512Direction Decrypt;
-    std::array<int, 7> RoundCounts;  // the substitutions of block index 0..6
 };
 
 // Whether this processor and the operating system run the AVX-512 path. Asked once.

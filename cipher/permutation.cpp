@@ -3,11 +3,10 @@
 #include <cstring>
 
 #include "cipher/cipher.h"
+#include "cipher/network.h"
 #include "cipher/tables.h"
 
 namespace jiami {
-
-namespace {
 
 void Permute(const std::int32_t (&permutation)[64], const std::uint8_t* in, std::uint8_t* out) {
     std::uint8_t x[8];
@@ -34,14 +33,20 @@ void Permute(const std::int32_t (&permutation)[64], const std::uint8_t* in, std:
     }
 }
 
-}  // namespace
-
 void PermuteBits(const std::uint8_t* in, std::uint8_t* out) {
     Permute(Tables.BitPermutation, in, out);
 }
 
 void PermuteBitsInverse(const std::uint8_t* in, std::uint8_t* out) {
     Permute(Tables.InverseBitPermutation, in, out);
+}
+
+void PermuteBits(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out) {
+    Permute(key.Tables().BitPermutation, in, out);
+}
+
+void PermuteBitsInverse(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out) {
+    Permute(key.Tables().InverseBitPermutation, in, out);
 }
 
 }  // namespace jiami

@@ -2,18 +2,18 @@
 // bit r), is replaced through the byte substitution. The replacement is computed, not looked
 // up: a matching layer picks the one table row equal to the column, an output layer reads the
 // substituted bits off that row.
+#include <algorithm>
 #include <cstring>
 
 #include "cipher/cipher.h"
+#include "cipher/network.h"
 #include "cipher/tables.h"
 
 namespace jiami {
 
 namespace {
 
-using Table = std::int32_t[256][8];
-
-void ConvertToSignedForm(Table& table) {
+void ConvertToSignedForm(BitTable& table) {
     for (auto& row : table) {
         for (auto& bit : row) {
             bit = ToSignedForm(bit);
@@ -21,14 +21,15 @@ void ConvertToSignedForm(Table& table) {
     }
 }
 
-// Runs the network with `match` as the matching weights and `output` as the output weights.
-// Both tables must already be in signed form. The sums over eight columns at once fit one AVX2
-// register where the processor has it; the start-up compiles the fast path through here.
+}  // namespace
+
+// The sums over eight columns at once fit one AVX2 register where the processor has it; the
+// start-up compiles the fast path through here.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void RunNetwork(const Table& match, const Table& output, const std::uint8_t* in,
-                std::uint8_t* out) {
+void RunNetwork(const BitTable& match, const BitTable& output, const std::uint8_t* in,
+                std::uint8_t* out, SubstitutionFirings* firings) {
     std::uint8_t x[8];
     std::memcpy(x, in, 8);
 
@@ -51,6 +52,19 @@ void RunNetwork(const Table& match, const Table& output, const std::uint8_t* in,
         for (int r = 0; r < 8; ++r) {
             for (int c = 0; c < 8; ++c) {
                 sum[c] += match[j][r] * A[r][c];
+            }
+        }
+        if (firings) {
+            for (int c = 0; c < 8; ++c) {
+                ColumnFiring& firing = (*firings)[static_cast<std::size_t>(c)];
+                if (j == 0) {
+                    firing = ColumnFiring{-1, -8};
+                }
+                if (sum[c] >= 8) {
+                    firing.firedUnit = j;
+                } else {
+                    firing.otherMaxSum = std::max(firing.otherMaxSum, sum[c]);
+                }
             }
         }
         for (int c = 0; c < 8; ++c) {
@@ -90,17 +104,28 @@ void RunNetwork(const Table& match, const Table& output, const std::uint8_t* in,
     }
 }
 
-}  // namespace
-
 void ColumnSubstitute(const std::uint8_t* in, std::uint8_t* out) {
     ConvertToSignedForm(Tables.ByteBitTable);
-    RunNetwork(Tables.ByteBitTable, Tables.SubstitutionBitTable, in, out);
+    RunNetwork(Tables.ByteBitTable, Tables.SubstitutionBitTable, in, out, nullptr);
 }
 
 void ColumnSubstituteInverse(const std::uint8_t* in, std::uint8_t* out) {
     ConvertToSignedForm(Tables.SubstitutionBitTable);
     ConvertToSignedForm(Tables.ByteBitTable);
-    RunNetwork(Tables.SubstitutionBitTable, Tables.ByteBitTable, in, out);
+    RunNetwork(Tables.SubstitutionBitTable, Tables.ByteBitTable, in, out, nullptr);
+}
+
+// A KeyTables never changes: its network runs on the working copy converted when it was built.
+void ColumnSubstitute(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
+                      SubstitutionFirings* firings) {
+    const CipherTables& t = KeyTablesAccess::Signed(key);
+    RunNetwork(t.ByteBitTable, t.SubstitutionBitTable, in, out, firings);
+}
+
+void ColumnSubstituteInverse(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
+                             SubstitutionFirings* firings) {
+    const CipherTables& t = KeyTablesAccess::Signed(key);
+    RunNetwork(t.SubstitutionBitTable, t.ByteBitTable, in, out, firings);
 }
 
 }  // namespace jiami

@@ -1,14 +1,28 @@
 #include "cipher/tables.h"
 
 #include <stdexcept>
+#include <utility>
 
 #include "cipher/cipher.h"
+#include "cipher/fast.h"
+#include "cipher/network.h"
 
 namespace jiami {
 
 CipherTables Tables{};
 
 namespace {
+
+// The key behind the process-wide tables and their bulk path; null until BuildCipherTables.
+std::shared_ptr<const KeyTables> ProcessKeyTables;
+
+void CheckSchedule(const std::array<int, ScheduleLength>& schedule) {
+    for (int rounds : schedule) {
+        if (rounds < 0 || rounds > 9) {
+            throw std::invalid_argument("a round schedule entry must be a digit 0 to 9");
+        }
+    }
+}
 
 void FillBits(std::int32_t (&row)[8], int value) {
     for (int k = 0; k < 8; ++k) {
@@ -17,16 +31,18 @@ void FillBits(std::int32_t (&row)[8], int value) {
     }
 }
 
-}  // namespace
-
-void BuildCipherTables(const CipherKey& key) {
-    for (int rounds : key.RoundSchedule) {
-        if (rounds < 0 || rounds > 9) {
-            throw std::invalid_argument("a round schedule entry must be a digit 0 to 9");
+void ConvertToSignedForm(BitTable& table) {
+    for (auto& row : table) {
+        for (auto& bit : row) {
+            bit = ToSignedForm(bit);
         }
     }
+}
+
+}  // namespace
+
+void DrawCipherTables(const CipherKey& key, CipherTables& t) {
     Generator generator(key.seed);
-    CipherTables& t = Tables;
 
     // The order of the draws fixes the tables: 402 of Random(63), then 402 of Random(255).
     // Neither range reaches the last position, so bit 63 and byte value 255 stay fixed.
@@ -62,12 +78,54 @@ void BuildCipherTables(const CipherKey& key) {
         FillBits(t.SubstitutionBitTable[j], byteSubstitution[j]);
     }
     t.RoundSchedule = key.RoundSchedule;
+}
 
-    CompileFastTables();
+KeyTables::KeyTables(const CipherKey& key) : plain_{}, signed_{} {
+    CheckSchedule(key.RoundSchedule);
+    DrawCipherTables(key, plain_);
+    Complete();
+}
+
+KeyTables::KeyTables(const KeyTables& tables, const std::array<int, ScheduleLength>& roundSchedule)
+    : plain_(tables.plain_), signed_{} {
+    CheckSchedule(roundSchedule);
+    plain_.RoundSchedule = roundSchedule;
+    Complete();
+}
+
+void KeyTables::Complete() {
+    signed_ = plain_;
+    ConvertToSignedForm(signed_.ByteBitTable);
+    ConvertToSignedForm(signed_.SubstitutionBitTable);
+    fast_ = CompileFastTables(ReadNetwork(*this));
+}
+
+KeyTables::~KeyTables() = default;
+
+std::shared_ptr<const KeyTables> BuildKeyTables(const CipherKey& key) {
+    return std::make_shared<const KeyTables>(key);
+}
+
+std::shared_ptr<const KeyTables> WithRoundSchedule(
+    const KeyTables& key, const std::array<int, ScheduleLength>& roundSchedule) {
+    return std::make_shared<const KeyTables>(key, roundSchedule);
+}
+
+void BuildCipherTables(const CipherKey& key) {
+    std::shared_ptr<const KeyTables> built = BuildKeyTables(key);
+    Tables = built->Tables();
+    ProcessKeyTables = std::move(built);
 }
 
 int RoundCount(std::uint64_t blockIndex) {
-    return Tables.RoundSchedule[blockIndex % 7] + 1;
+    return Tables.RoundSchedule[blockIndex % ScheduleLength] + 1;
+}
+
+const KeyTables& ProcessWideKeyTables() {
+    if (!ProcessKeyTables) {
+        throw std::logic_error("the cipher tables are not built");
+    }
+    return *ProcessKeyTables;
 }
 
 }  // namespace jiami

@@ -26,7 +26,7 @@ struct CipherTables {
     std::array<int, 7> RoundSchedule;
 };
 
-// Zero-filled at program start, filled by BuildCipherTables.
+// The process-wide tables: zero-filled at program start, filled by BuildCipherTables.
 extern CipherTables Tables;
 
 // The deterministic generator behind the tables: a 32-bit linear congruential generator.
@@ -44,8 +44,5 @@ class Generator {
   private:
     std::uint32_t state_;
 };
-
-// Compiles the fast bulk path from the tables just built (defined with the fast path).
-void CompileFastTables();
 
 }  // namespace jiami

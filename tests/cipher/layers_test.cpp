@@ -14,7 +14,11 @@ using test::SubstitutionOf;
 using test::ToBlock;
 using test::ToWord;
 
-Block Apply(void (*layer)(const std::uint8_t*, std::uint8_t*), const Block& in) {
+using Layer = void (*)(const std::uint8_t*, std::uint8_t*);
+constexpr Layer ProcessWideLayers[] = {ColumnSubstitute, ColumnSubstituteInverse, PermuteBits,
+                                       PermuteBitsInverse};
+
+Block Apply(Layer layer, const Block& in) {
     Block out;
     layer(in.data(), out.data());
     return out;
@@ -57,8 +61,7 @@ TEST_P(Layers, ZeroBlockGivesTheBitsOfTheSubstituteOfZeroAsWholeBytes) {
 TEST_P(Layers, AllOnesBlockIsAFixedPointOfEveryLayer) {
     Block ones;
     ones.fill(0xFF);
-    for (auto layer :
-         {ColumnSubstitute, ColumnSubstituteInverse, PermuteBits, PermuteBitsInverse}) {
+    for (Layer layer : ProcessWideLayers) {
         EXPECT_EQ(Apply(layer, ones), ones);
     }
     EXPECT_EQ(Apply(PermuteBits, Block{}), Block{});
@@ -116,8 +119,7 @@ TEST_P(Layers, PermutationKeepsTheNumberOfOnesAndIsUndoneByItsInverse) {
 }
 
 TEST_P(Layers, OutputMayBeTheInputBuffer) {
-    for (auto layer :
-         {ColumnSubstitute, ColumnSubstituteInverse, PermuteBits, PermuteBitsInverse}) {
+    for (Layer layer : ProcessWideLayers) {
         for (const Block& x : test::RandomBlocks(4)) {
             Block inPlace = x;
             layer(inPlace.data(), inPlace.data());

@@ -53,7 +53,7 @@ TEST_P(RoundTripTest, FilesAndPipesAndThreadCountsAgree) {
 
     ExpectSuccess(Run({"encrypt", "--threads", "1", "plain", "one"}));
     ExpectSuccess(Run({"encrypt", "plain", "all"}));
-    ExpectSuccess(Run(CliCall{{"encrypt", "--threads", "3", "-", "fromPipe"}, plain}));
+    ExpectSuccess(Run(CliCall{{"encrypt", "-t", "3", "-", "fromPipe"}, plain}));
     const CliRun piped = Run(CliCall{{"encrypt", "--threads=5", "-", "-"}, plain});
     ExpectSuccess(piped);
     EXPECT_TRUE(ReadFile(Path("one")) == expected);
@@ -93,6 +93,7 @@ TEST_F(KeyTest, TheKeyComesFromTheSettingsFile) {
     const std::vector<Row> rows = {
         {"built-in key without a settings file", {}, nullptr, CipherKey{}},
         {"--settings FILE", {"--settings", "given.conf"}, nullptr, key},
+        {"-s FILE", {"-s", "given.conf"}, nullptr, key},
         {"--settings=FILE over the default file",
          {"--settings=given.conf"},
          "[cipher]\nseed=1\n",
@@ -243,7 +244,7 @@ TEST_F(PadTest, PadAppendsOneToEightSpaces) {
         const std::string padded = plain + std::string(8 - length % 8, ' ');
         WriteFile(Path("plain"), plain);
         ExpectSuccess(Run({"encrypt", "--pad", "plain", "fromFile"}));
-        const CliRun piped = Run(CliCall{{"encrypt", "-", "--pad", "-"}, plain});
+        const CliRun piped = Run(CliCall{{"encrypt", "-", "-p", "-"}, plain});
         ExpectSuccess(piped);
         EXPECT_TRUE(ReadFile(Path("fromFile")) == Encrypted(padded));
         EXPECT_TRUE(piped.out == Encrypted(padded));

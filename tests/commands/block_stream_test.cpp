@@ -83,8 +83,11 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
         smallExpected[direction] = BlockByBlock(small, direction);
         std::string& bulk = largeExpected[direction];
         bulk.assign(large, 0, large.size() / BlockSize * BlockSize);
-        (direction == Direction::Encrypt ? EncryptBlocks : DecryptBlocks)(
-            Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
+        if (direction == Direction::Encrypt) {
+            EncryptBlocks(Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
+        } else {
+            DecryptBlocks(Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
+        }
     }
     for (const StreamCase& c : cases) {
         const bool isSmall = c.size <= small.size();
