@@ -196,14 +196,20 @@ void TransformBlocks(const DirectionTables& tables, const std::array<int, 7>& co
     }
 }
 
+}  // namespace
+
+BulkPath StartingBulkPath(const char* portableSetting, bool fastSupported) {
+    const bool forced = portableSetting != nullptr && *portableSetting != '\0' &&
+                        std::strcmp(portableSetting, "0") != 0;
+    return forced || !fastSupported ? BulkPath::Portable : BulkPath::Fast;
+}
+
+namespace {
+
 // The bulk path in use; the choice is made once, at the first call.
 std::atomic<BulkPath>& ChosenBulkPath() {
-    static std::atomic<BulkPath> chosen = [] {
-        const char* portable = std::getenv("JIAMI_PORTABLE");
-        const bool forced =
-            portable != nullptr && *portable != '\0' && std::strcmp(portable, "0") != 0;
-        return forced || !Avx512Supported() ? BulkPath::Portable : BulkPath::Fast;
-    }();
+    static std::atomic<BulkPath> chosen =
+        StartingBulkPath(std::getenv("JIAMI_PORTABLE"), Avx512Supported());
     return chosen;
 }
 

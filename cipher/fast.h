@@ -42,4 +42,8 @@ struct FastTables {
 
 std::unique_ptr<const FastTables> CompileFastTables(const NetworkReading& reading);
 
+// The bulk path a process starts with: the fast one where the processor has it, unless
+// `portableSetting` (the value of JIAMI_PORTABLE, null when unset) is neither empty nor "0".
+BulkPath StartingBulkPath(const char* portableSetting, bool fastSupported);
+
 }  // namespace jiami
