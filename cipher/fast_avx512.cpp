@@ -19,7 +19,9 @@
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined register.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#ifndef __clang__
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #define JIAMI_HAVE_AVX512_PATH 1
