@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 
 #include "commands/errors.h"
 
@@ -36,6 +37,26 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
         }
         data += n;
         size -= static_cast<std::size_t>(n);
+    }
+}
+
+// The same at an offset, leaving the file's own position alone.
+void WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset,
+                const std::filesystem::path& path) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(path);
+        }
+        if (n == 0) {
+            throw IoError(ENOSPC, path);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
     }
 }
 
@@ -117,6 +138,24 @@ std::size_t InputFile::Read(std::uint8_t* data, std::size_t size) {
     return done;
 }
 
+std::size_t InputFile::ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(path_);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 std::optional<std::uint64_t> InputFile::RegularFileSize() const {
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
@@ -172,26 +211,58 @@ AtomicFile::~AtomicFile() {
 }
 
 void AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
+    const std::uint64_t offset = end_.load();
+    Put(data, size, offset);
+    // Starts writing large files back to disk while more is written, so that the flush at
+    // Commit waits for the last few megabytes only. A hint: its errors show up at the flush.
+    const std::uint64_t written = offset + size;
+    constexpr std::uint64_t WritebackStep = 8 << 20;
+    if (flush_ == Flush::ToDisk && written - writtenBack_ >= WritebackStep) {
+        ::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
+                          static_cast<off_t>(written - writtenBack_), SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written;
+    }
+}
+
+void AtomicFile::WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    Put(data, size, offset);
+    // Each large piece starts its own way to disk, for the same reason.
+    constexpr std::size_t WritebackPiece = 64 << 10;
+    if (flush_ == Flush::ToDisk && size >= WritebackPiece) {
+        ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+}
+
+void AtomicFile::Put(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     if (fd_ < 0) {
         throw IoError(EBADF, target_);
     }
-    if (failure_ != 0) {
-        throw IoError(failure_, target_);
+    if (const int failure = failure_.load(); failure != 0) {
+        throw IoError(failure, target_);
     }
     try {
-        WriteAll(fd_, data, size, target_);
+        WriteAllAt(fd_, data, size, offset, target_);
     } catch (const IoError& e) {
-        failure_ = e.Errno();  // the file is incomplete: it must never be committed
+        failure_.store(e.Errno());  // the file is incomplete: it must never be committed
         throw;
     }
-    // Starts writing large files back to disk while more is written, so that the flush at
-    // Commit waits for the last few megabytes only. A hint: its errors show up at the flush.
-    written_ += size;
-    constexpr std::uint64_t WritebackStep = 8 << 20;
-    if (written_ - writtenBack_ >= WritebackStep) {
-        ::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
-                          static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
-        writtenBack_ = written_;
+    std::uint64_t end = end_.load();
+    while (offset + size > end && !end_.compare_exchange_weak(end, offset + size)) {
+    }
+}
+
+void AtomicFile::Resize(std::uint64_t size) {
+    if (fd_ < 0) {
+        throw IoError(EBADF, target_);
+    }
+    int result;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        failure_.store(errno);
+        ThrowErrno(target_);
     }
 }
 
@@ -199,8 +270,8 @@ void AtomicFile::Commit() {
     if (fd_ < 0) {
         throw IoError(EBADF, target_);
     }
-    if (failure_ != 0) {
-        throw IoError(failure_, target_);
+    if (const int failure = failure_.load(); failure != 0) {
+        throw IoError(failure, target_);
     }
     // The old file's read, write and execute bits (set-id bits are not carried over to new
     // content); a symbolic link's own bits mean nothing, so a link (replaced, not followed)
@@ -225,6 +296,16 @@ void AtomicFile::Commit() {
         ThrowErrno(target_);
     }
     temporary_.clear();
+}
+
+// ---- Writer ----
+
+void Writer::WriteAt(const std::uint8_t*, std::size_t, std::uint64_t) {
+    throw std::logic_error("WriteAt on an output written in order only");
+}
+
+void Writer::Resize(std::uint64_t) {
+    throw std::logic_error("Resize on an output written in order only");
 }
 
 // ---- StandardOutput ----

@@ -2,6 +2,7 @@
 // atomically, so a failure never leaves a half-written file in place of a good one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -23,6 +24,9 @@ class InputFile {
     // Reads up to `size` bytes into `data`. Returns fewer only at the end of the input: short
     // reads (pipes, terminals) and EINTR are read on until `size` bytes or the end.
     std::size_t Read(std::uint8_t* data, std::size_t size);
+    // Reads up to `size` bytes at `offset` of a regular file, as Read does, leaving the file's
+    // own position alone; several threads may read at once. Returns fewer only at its end.
+    std::size_t ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset);
 
     // The file's size when it is a regular file; nothing for pipes and terminals.
     std::optional<std::uint64_t> RegularFileSize() const;
@@ -46,6 +50,15 @@ class Writer {
         Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     }
     virtual const std::filesystem::path& Path() const noexcept = 0;
+
+    // Whether WriteAt may be used: a regular file being made, which several threads may fill
+    // at offsets of their own. Streams (pipes, devices, standard output) are written in order.
+    virtual bool WritesAt() const noexcept { return false; }
+    // Writes all `size` bytes at `offset`, as Write does; only where WritesAt() is true.
+    virtual void WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+    // Sets the size of the file before WriteAt fills it, so that no write has to extend it;
+    // only where WritesAt() is true.
+    virtual void Resize(std::uint64_t size);
 };
 
 // A new file that takes the place of `target` only when committed. The bytes go to a
@@ -65,20 +78,28 @@ class AtomicFile final : public Writer {
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile() override;
 
+    // Write appends after the furthest byte written so far, by Write or by WriteAt. WriteAt
+    // may run on several threads at once, but not beside Write.
     using Writer::Write;
     void Write(const std::uint8_t* data, std::size_t size) override;
+    bool WritesAt() const noexcept override { return true; }
+    void WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) override;
+    void Resize(std::uint64_t size) override;
     void Commit();
 
     const std::filesystem::path& Path() const noexcept override { return target_; }
 
   private:
+    void Put(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+
     std::filesystem::path target_;
     std::filesystem::path temporary_;
     Flush flush_;
     int fd_ = -1;
-    std::uint64_t written_ = 0;      // bytes written so far
-    std::uint64_t writtenBack_ = 0;  // bytes whose writeback has been started
-    int failure_ = 0;  // errno of a failed write: the file is incomplete and never committed
+    std::atomic<std::uint64_t> end_ = 0;  // the furthest byte written so far
+    std::uint64_t writtenBack_ = 0;       // bytes whose writeback has been started (by Write)
+    // errno of a failed write: the file is incomplete and never committed
+    std::atomic<int> failure_ = 0;
 };
 
 // Standard output (fd 1), written with the same checks; Path() is "-".
