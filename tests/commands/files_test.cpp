@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "commands/errors.h"
 #include "support/child_process.h"
@@ -164,6 +166,31 @@ TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
     EXPECT_EQ(ReadFile(target), std::string("new \0\x1a\xff", 7));
     EXPECT_EQ(ModeOf(target), 0640u);
     EXPECT_EQ(folder.Names(), std::set<std::string>{"xf.txt"});
+}
+
+// Pieces written at their offsets by several threads, in any order, after the size was set;
+// Write then goes on after the furthest byte, not at the start.
+TEST(AtomicFile, WritesAtOffsetsFromSeveralThreadsThenAppendsAfterTheFurthest) {
+    TempFolder folder;
+    const auto target = folder / "yf.txt";
+    const std::string bytes = RandomBytes(3 * 100000);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    {
+        AtomicFile out(target);
+        ASSERT_TRUE(out.WritesAt());
+        out.Resize(bytes.size());
+        std::vector<std::thread> writers;
+        for (std::size_t piece : {2, 0, 1}) {
+            writers.emplace_back(
+                [&, piece] { out.WriteAt(data + piece * 100000, 100000, piece * 100000); });
+        }
+        for (std::thread& writer : writers) {
+            writer.join();
+        }
+        out.Write("tail");
+        out.Commit();
+    }
+    EXPECT_EQ(ReadFile(target), bytes + "tail");
 }
 
 TEST(AtomicFile, ANewFileGetsTheUsualBitsLessTheUmask) {
