@@ -79,6 +79,8 @@ row() {
 }
 row "jiami-cli encrypt (all threads)" "$cli" encrypt --settings "$settings" "$in" "$work/cipher"
 row "jiami-cli encrypt --threads 1" "$cli" encrypt --threads 1 --settings "$settings" "$in" "$work/cipher1"
+row "jiami-cli encrypt --threads 1, portable" env JIAMI_PORTABLE=1 "$cli" encrypt --threads 1 \
+    --settings "$settings" "$in" "$work/cipherPortable"
 row "jiami-cli decrypt (all threads)" "$cli" decrypt --settings "$settings" "$work/cipher" "$work/back"
 row "jiami-cli decrypt --threads 1" "$cli" decrypt --threads 1 --settings "$settings" "$work/cipher" "$work/back1"
 # OUT as a file is flushed to disk (fdatasync) before it replaces the old one; cp and openssl
@@ -89,6 +91,7 @@ row "jiami-cli encrypt IN - >file" "${to_file[@]}" "$work/cipherOut" "$cli" encr
 row "jiami-cli encrypt --threads 1 IN - >file" "${to_file[@]}" "$work/cipherOut1" "$cli" encrypt --threads 1 --settings "$settings" "$in" -
 
 cmp "$work/cipher" "$work/cipher1"
+cmp "$work/cipher" "$work/cipherPortable"
 cmp "$work/cipher" "$work/cipherOut"
 cmp "$work/cipher" "$work/cipherOut1"
 cmp "$in" "$work/back"
