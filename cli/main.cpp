@@ -20,6 +20,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cipher/cipher.h"
+#include "cli/analysis_commands.h"
 #include "cli/demo.h"
 #include "cli/progress.h"
 #include "cli/transform.h"
@@ -32,19 +33,21 @@ namespace {
 
 constexpr std::string_view Program = "jiami-cli";
 constexpr unsigned MaxThreads = 256;
+constexpr std::uint64_t MaxSamples = 10'000'000'000;
 
 constexpr std::string_view Intro =
     R"(jiami-cli runs files through jiami's 64-bit block cipher, exactly as the
 desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
-block index, no header. The key is read from the settings file only, never from
-the command line.)";
+block index, no header. trace, avalanche, key and patterns show the cipher at
+work. The key is read from the settings file only, never from the command line,
+and never shown.)";
 
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
 
-Example:
-  jiami-cli encrypt --pad notes.txt notes.jiami
-  jiami-cli decrypt notes.jiami notes.out)";
+Examples:
+  $ jiami-cli encrypt --pad notes.txt notes.jiami
+  $ jiami-cli decrypt notes.jiami notes.out)";
 
 // A command line that asks for something jiami-cli does not do: exit status 2.
 class UsageError : public std::runtime_error {
@@ -64,6 +67,12 @@ struct Arguments {
     bool quiet = false;
     unsigned threads = 0;  // 0: one per core
     std::optional<std::filesystem::path> settings;
+    bool decrypt = false;
+    std::uint64_t index = 0;
+    std::optional<std::string> text;
+    bool json = false;
+    std::uint64_t samples = 1'000'000;
+    int rounds = 4;
     std::vector<std::string> operands;
 };
 
@@ -122,10 +131,11 @@ void AddThreads(CLI::App& c, Arguments& a) {
 
 void AddSettings(CLI::App& c, Arguments& a) {
     c.add_option("-s,--settings", a.settings,
-                 "the settings file with the key and the drive folder\n"
-                 "(default: $XDG_CONFIG_HOME/jiami/jiami.conf, or\n"
-                 "~/.config/jiami/jiami.conf; when that file is missing,\n"
-                 "the built-in key and the current folder)")
+                 "the settings file with the key and the drive folder;\n"
+                 "FILE must exist. The default, which may be missing\n"
+                 "(then the built-in key and the current folder):\n"
+                 "$XDG_CONFIG_HOME/jiami/jiami.conf, or else\n"
+                 "~/.config/jiami/jiami.conf")
         ->type_name("FILE")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
         ->check(CLI::Validator(
@@ -135,9 +145,73 @@ void AddSettings(CLI::App& c, Arguments& a) {
             "", "file name"));
 }
 
+// A whole number from `low` to `high`, written in decimal digits only.
+CLI::Validator WholeNumber(std::uint64_t low, std::uint64_t high, const std::string& what) {
+    return CLI::Validator(
+        [=](const std::string& text) -> std::string {
+            std::uint64_t n = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, ec] = std::from_chars(text.data(), end, n);
+            if (!text.empty() && text[0] != '+' && ec == std::errc{} && stop == end && n >= low &&
+                n <= high) {
+                return {};
+            }
+            return "needs a whole number from " + std::to_string(low) + " to " +
+                   std::to_string(high) + ", not '" + text + "'";
+        },
+        "", what);
+}
+
+void AddJson(CLI::App& c, Arguments& a) {
+    c.add_flag("--json", a.json, "write one JSON object for programs instead of text")
+        ->disable_flag_override();
+}
+
+void AddTraceOptions(CLI::App& c, Arguments& a) {
+    c.add_flag("-d,--decrypt", a.decrypt, "trace decryption (default: encryption)")
+        ->disable_flag_override();
+    c.add_option("-i,--index", a.index,
+                 "the block's index in its file, which picks its round\ncount (default: 0)")
+        ->type_name("I")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(0, UINT64_MAX, "index"));
+    c.add_option("--text", a.text,
+                 "the block as up to 8 bytes of GBK text, padded with\nspaces, instead of BLOCK")
+        ->type_name("TEXT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    AddJson(c, a);
+    AddSettings(c, a);
+}
+
+void AddAvalancheOptions(CLI::App& c, Arguments& a) {
+    c.add_option("-n,--samples", a.samples, "random blocks to flip a bit in (default: 1000000)")
+        ->type_name("N")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(1, MaxSamples, "samples"));
+    c.add_option("-r,--rounds", a.rounds,
+                 "the round count of the strict avalanche matrix, 1 to\n10 (default: 4)")
+        ->type_name("R")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(1, jiami::MaxRoundCount, "rounds"));
+    AddJson(c, a);
+    AddSettings(c, a);
+}
+
+void AddJsonAndSettings(CLI::App& c, Arguments& a) {
+    AddJson(c, a);
+    AddSettings(c, a);
+}
+
 void RunTransform(const Arguments& a);
 void RunDemoCommand(const Arguments& a);
+void RunTraceCommand(const Arguments& a);
+void RunAvalancheCommand(const Arguments& a);
+void RunKeyCommand(const Arguments& a);
+void RunPatternsCommand(const Arguments& a);
 
+// The commands, in the order of the help. A new command is a row here, its routine declared
+// above; its options come from the Add routines (a new option: a field of Arguments and an Add
+// routine beside the others). Help, usage errors and dispatch follow from the row.
 const std::vector<Command> Commands = {
     {"encrypt",
      "encrypt IN into OUT",
@@ -180,6 +254,45 @@ const std::vector<Command> Commands = {
      0,
      [](CLI::App& c, Arguments& a) { AddSettings(c, a); },
      RunDemoCommand},
+    {"trace",
+     "one block through every round",
+     "Runs BLOCK (16 hex digits, byte 0 first; default: xxxxxxxx, the start-up\n"
+     "sample) through the cipher with the key of the settings and shows every state:\n"
+     "the input, then the block after each substitution and each permutation, as an\n"
+     "8x8 bit matrix with its bytes and column values, and for each substitution\n"
+     "the unit of the network that fired in each column.",
+     {"BLOCK"},
+     0,
+     AddTraceOptions,
+     RunTraceCommand},
+    {"avalanche",
+     "how one flipped bit spreads, round by round",
+     "Flips one input bit in each of N random blocks (the same blocks in every run)\n"
+     "and counts the output bits that change, for 1 to 10 rounds, with the key's\n"
+     "tables; then shows how often each output bit flips for each flipped input bit\n"
+     "(the strict avalanche criterion) at R rounds.",
+     {},
+     0,
+     AddAvalancheOptions,
+     RunAvalancheCommand},
+    {"key",
+     "facts about the key's tables",
+     "Shows the byte values that the S-box of the settings' key maps to themselves,\n"
+     "the bits its permutation leaves in place and its cycles, and the round count of\n"
+     "each block index mod 7. The seed itself is never shown.",
+     {},
+     0,
+     AddJsonAndSettings,
+     RunKeyCommand},
+    {"patterns",
+     "repeated blocks in FILE",
+     "Counts the 8-byte blocks of FILE ('-' for standard input) that repeat an\n"
+     "earlier block, and how far apart they are. Equal plaintext blocks a multiple of\n"
+     "7 blocks apart encrypt to equal blocks: the ciphertext shows them.",
+     {"FILE"},
+     1,
+     AddJsonAndSettings,
+     RunPatternsCommand},
 };
 
 // --- Help, within 80 columns: the synopsis and options come from the table above.
@@ -258,13 +371,15 @@ std::string CommandHelp(const CLI::App& c) {
     return text + "\n" + std::string(Footer) + "\n";
 }
 
+// The synopsis lines in GNU's form ("Usage: ...", then "  or:  ..."), which help2man turns
+// into the man page's SYNOPSIS.
 std::string ProgramHelp(const CLI::App& app) {
-    std::string text = "Usage:\n";
+    std::string text;
     for (const CLI::App* c : app.get_subcommands({})) {
-        text += "  " + Synopsis(*c, CommandOf(*c)) + "\n";
+        text += (text.empty() ? "Usage: " : "  or:  ") + Synopsis(*c, CommandOf(*c)) + "\n";
     }
-    text += "  " + std::string(Program) + " COMMAND --help\n";
-    text += "  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +
+    text += "  or:  " + std::string(Program) + " COMMAND --help\n";
+    text += "  or:  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +
             "\n\nCommands:\n";
     for (const CLI::App* c : app.get_subcommands({})) {
         text += OptionLine(c->get_name(), c->get_description());
@@ -385,7 +500,14 @@ void RejectBadCombinations(const Arguments& a) {
     }
     if (a.command == nullptr) {
         if (!a.version) {
-            throw UsageError("missing command: encrypt, decrypt or demo");
+            std::string names;
+            for (std::size_t i = 0; i < Commands.size(); ++i) {
+                names += (i == 0                     ? ""
+                          : i + 1 == Commands.size() ? " or "
+                                                     : ", ") +
+                         std::string(Commands[i].name);
+            }
+            throw UsageError("missing command: " + names);
         }
         return;
     }
@@ -436,7 +558,8 @@ void RejectSameFile(const Arguments& a) {
 }
 
 jiami::Settings LoadSettings(const Arguments& a) {
-    return jiami::ReadSettings(a.settings ? *a.settings : jiami::DefaultSettingsPath());
+    return a.settings ? jiami::ReadSettings(*a.settings, jiami::SettingsFile::Named)
+                      : jiami::ReadSettings(jiami::DefaultSettingsPath());
 }
 
 // Stages 3 and 4 for encrypt and decrypt: open IN, refuse what cannot be encrypted before
@@ -445,7 +568,7 @@ void RunTransform(const Arguments& a) {
     RejectTerminal(a);
     RejectSameFile(a);
     const jiami::Settings settings = LoadSettings(a);
-    jiami::BuildCipherTables(settings.key);
+    const std::shared_ptr<const jiami::KeyTables> key = jiami::BuildKeyTables(settings.key);
 
     const std::string& inName = a.operands[0];
     const std::string& outName = a.operands[1];
@@ -474,14 +597,14 @@ void RunTransform(const Arguments& a) {
     options.progress = [&bar](std::uint64_t done) { bar.Update(done); };
 
     if (encrypt) {
-        jiami::EncryptStream(in, out, a.pad, options);
+        jiami::EncryptStream(in, out, *key, a.pad, options);
         bar.Erase();
         if (file) {
             file->Commit();
         }
         return;
     }
-    const std::size_t trailing = jiami::DecryptStream(in, out, options);
+    const std::size_t trailing = jiami::DecryptStream(in, out, *key, options);
     bar.Erase();
     if (file) {
         file->Commit();
@@ -497,6 +620,56 @@ void RunDemoCommand(const Arguments& a) {
         a.operands.empty() ? jiami::DriveFolder(settings) : std::filesystem::path(a.operands[0]);
     jiami::StandardOutput out;
     jiami::RunDemo(drive, settings.key, out);
+}
+
+jiami::OutputFormat Format(const Arguments& a) {
+    return a.json ? jiami::OutputFormat::Json : jiami::OutputFormat::Text;
+}
+
+// The tables of the settings' key; nothing else of the settings is shown.
+std::shared_ptr<const jiami::KeyTables> SettingsKey(const Arguments& a) {
+    return jiami::BuildKeyTables(LoadSettings(a).key);
+}
+
+void RunTraceCommand(const Arguments& a) {
+    jiami::Block block;
+    try {
+        block = jiami::TraceInput(
+            a.operands.empty() ? std::nullopt : std::optional<std::string>(a.operands[0]), a.text);
+    } catch (const jiami::ArgumentError& e) {
+        throw UsageError(e.what());
+    }
+    const auto key = SettingsKey(a);
+    const jiami::BlockTrace trace = jiami::TraceBlock(
+        *key, block, a.index,
+        a.decrypt ? jiami::TraceDirection::Decrypt : jiami::TraceDirection::Encrypt);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderTrace(trace, Format(a)));
+}
+
+void RunAvalancheCommand(const Arguments& a) {
+    const auto key = SettingsKey(a);
+    jiami::AvalancheOptions options;
+    options.samples = a.samples;
+    options.sacRounds = a.rounds;
+    const jiami::AvalancheStatistics statistics = jiami::MeasureAvalanche(*key, options);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderAvalanche(statistics, options.seed, Format(a)));
+}
+
+void RunKeyCommand(const Arguments& a) {
+    const auto key = SettingsKey(a);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderKeyFacts(jiami::ReadKeyFacts(*key), Format(a)));
+}
+
+void RunPatternsCommand(const Arguments& a) {
+    LoadSettings(a);  // a settings file named must still be sound
+    const std::string& name = a.operands[0];
+    jiami::InputFile in = name == "-" ? jiami::InputFile::StandardInput() : jiami::InputFile(name);
+    const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderBlockPatterns(patterns, Format(a)));
 }
 
 void Print(std::FILE* stream, std::string_view text) {
@@ -540,6 +713,7 @@ int Dispatch(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    jiami::DisableCoreDumps();
     try {
         const Arguments arguments = Parse(argc, argv);
         RejectBadCombinations(arguments);

@@ -1,10 +1,13 @@
 // Command lines that jiami-cli refuses before touching any file, and --help / --version.
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -111,7 +114,7 @@ TEST_F(UsageTest, ProgramHelpShowsEveryCommandItsOptionsExitCodesAndAnExample) {
               "jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "jiami-cli demo [-s FILE] [DIR]",
               "jiami-cli COMMAND --help", "-p, --pad", "-f, --force", "-q, --quiet",
               "-t, --threads N", "default: one\n", "-s, --settings FILE", "jiami.conf", "--version",
-              "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Example:"}) {
+              "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Examples:"}) {
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
         }
         ExpectWithin80Columns(run.out);
@@ -211,6 +214,59 @@ TEST_F(UsageTest, CiphertextGoesToATerminalOnlyWithForce) {
     const CliRun shown = Run(CliCall{{"decrypt", "cipher", "-"}, {}, {}, terminal.Name()});
     EXPECT_EQ(shown.status, 0) << shown.err;
     EXPECT_EQ(terminal.Shown(), plain);
+}
+
+// Runs jiami-cli with standard error on the terminal and standard input a pipe that brings a
+// block, then, more than a second later, another one and the end: long enough for the bar.
+int RunSlowlyOnATerminal(std::vector<std::string> args, const Terminal& terminal) {
+    args.insert(args.begin(), JIAMI_CLI);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    int in[2];
+    if (::pipe(in) != 0) {
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(terminal.Name().c_str(), O_RDWR | O_NOCTTY);
+        ::dup2(in[0], 0);
+        ::dup2(err, 2);
+        ::close(in[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const std::string block(8, 'b');
+    bool written = ::write(in[1], block.data(), block.size()) == 8;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    written = ::write(in[1], block.data(), block.size()) == 8 && written;
+    ::close(in[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return written && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Work longer than a second shows a progress bar on a terminal; --quiet shows none.
+TEST_F(UsageTest, QuietShowsNoProgressBar) {
+    WriteFile(Path("empty.conf"), "");
+    const struct {
+        std::vector<std::string> args;
+        bool shown;
+    } cases[] = {
+        {{"encrypt", "-s", P("empty.conf"), "-", P("out")}, true},
+        {{"encrypt", "-q", "-s", P("empty.conf"), "-", P("out")}, false},
+        {{"decrypt", "--quiet", "-s", P("empty.conf"), "-", P("out")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Terminal terminal;
+        EXPECT_EQ(RunSlowlyOnATerminal(c.args, terminal), 0);
+        EXPECT_EQ(terminal.Shown().empty(), !c.shown) << terminal.Shown();
+        EXPECT_EQ(ReadFile(Path("out")).size(), 16u);
+    }
 }
 
 TEST_F(UsageTest, VersionIsTheProjectVersion) {
