@@ -292,6 +292,26 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
     }
 }
 
+// Written at offsets, the input is read to the size it had at the start: one that shrinks
+// meanwhile fails the stream, naming it, rather than leaving a hole of unwritten blocks.
+TEST_F(BlockStreamTest, AnInputThatShrinksWhileWrittenAtOffsetsFailsTheStream) {
+    const std::filesystem::path path = folder_ / "input";
+    WriteFile(path, RandomBytes(64 * 1024));
+    StreamOptions options;
+    options.threads = 4;
+    options.chunkBytes = 256;
+    InputFile in(path);
+    MemoryWriter out(true);
+    out.beforeWrite = [&](std::size_t) { std::filesystem::resize_file(path, 1024); };
+    try {
+        TransformStream(in, out, DefaultKey(), Direction::Encrypt, options);
+        ADD_FAILURE() << "no error for the shrunken input";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.Path(), path);
+        EXPECT_STREQ(e.what(), "the file changed size while it was being read");
+    }
+}
+
 // ---- BlockStream ----
 
 // Encrypting an input that ends inside a block: the n last bytes go through the cipher in
