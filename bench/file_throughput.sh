@@ -22,8 +22,10 @@ cli=$(realpath "$build/cli/jiami-cli")
 
 work=$(mktemp -d "${JIAMI_BENCH_DIR:-${TMPDIR:-/tmp}}/jiami-throughput-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# No settings file: the built-in key, whatever the user has configured.
-settings=$work/none.conf
+# An empty settings file: the built-in key, whatever the user has configured. (A --settings
+# file must exist.)
+settings=$work/empty.conf
+: >"$settings"
 in=$work/plain
 head -c "$((mib * 1024 * 1024))" /dev/urandom >"$in"
 cat "$in" >/dev/null  # into the page cache, so that every command reads it from memory

@@ -405,9 +405,17 @@ StreamResult TransformStream(InputFile& in, Writer& out, const KeyTables& key, D
         }
         threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
         // With two workers or more, each reads and writes its own chunks. A single one keeps the
-        // pipeline, where reading and writing go on beside it.
+        // pipeline, where reading and writing go on beside it. A worker at offsets holds one
+        // chunk where the pipeline holds ChunksPerThread, so its chunks are that much larger
+        // (fewer, larger writes to the one file measured faster) for the same memory.
         if (threads > 1 && out.WritesAt()) {
-            return TransformAtOffsets(in, out, key, direction, options, chunkBytes, threads, *size);
+            const std::size_t positionalChunk = ChunksPerThread * chunkBytes;
+            const std::uint64_t positionalChunks = (*size + positionalChunk - 1) / positionalChunk;
+            threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, positionalChunks));
+            if (threads > 1) {
+                return TransformAtOffsets(in, out, key, direction, options, positionalChunk,
+                                          threads, *size);
+            }
         }
     }
     return TransformInPipeline(in, out, key, direction, options, chunkBytes, threads);
