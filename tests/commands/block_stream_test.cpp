@@ -264,10 +264,12 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
         InputFile again(path);
         MemoryWriter positional(true);
         writes = 0;
-        positional.beforeWrite = [&](std::size_t) {
+        std::size_t bytesWritten = 0;
+        positional.beforeWrite = [&](std::size_t size) {
             if (++writes == 3) {
                 throw IoError(ENOSPC, positional.Path());
             }
+            bytesWritten += size;
         };
         try {
             TransformStream(again, positional, DefaultKey(), Direction::Encrypt, options);
@@ -275,9 +277,7 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
         } catch (const IoError& e) {
             EXPECT_STREQ(e.what(), "Disk full");
         }
-        if (threads > 1) {
-            EXPECT_LT(writes, 64 * 1024 / 256) << "the workers went on after the failure";
-        }
+        EXPECT_LT(bytesWritten, 64u * 1024 / 2) << "the workers went on after the failure";
 
         // Reading /proc/self/mem from address 0 fails with EIO.
         InputFile unreadable("/proc/self/mem");
