@@ -57,17 +57,21 @@ void ErrorDisplayTest::theErrorBoxShowsFileNamesAsTheyAre() {
     QVERIFY(Qt::mightBeRichText(message));  // what a box left to guess would take for HTML
     QString shown;
     Qt::TextFormat format = Qt::AutoText;
-    QTimer::singleShot(0, [&] {
+    // Reads and closes the modal box once it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr) {
             return;
         }
+        closer.stop();
         if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
             shown = label->text();
             format = label->textFormat();
         }
         box->close();
     });
+    closer.start(10);
     jiami::MessageBoxErrorDisplay().ShowError(nullptr, message);
     QCOMPARE(shown, message);
     QCOMPARE(format, Qt::PlainText);
