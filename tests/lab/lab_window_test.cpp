@@ -1,0 +1,512 @@
+// The lab's window against the analysis it stands on: every grid it paints is the trace's
+// state, a clicked bit lights exactly its dependency set, a flipped bit exactly the bits that
+// differ, a cancelled measurement leaves the window working, and a key tried in the lab never
+// reaches the file commands or the settings. Each row gets a fresh window in a fresh folder.
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <bit>
+#include <memory>
+
+#include "analysis/bit_influence.h"
+#include "analysis/block_bits.h"
+#include "commands/commands.h"
+#include "commands/text_buffer.h"
+#include "lab/aggregate_runner.h"
+#include "lab/bit_grid_widget.h"
+#include "lab/heat_map_widget.h"
+#include "lab/lab_window.h"
+#include "support/test_files.h"
+
+using namespace jiami;
+
+Q_DECLARE_METATYPE(jiami::TraceDirection)
+
+namespace {
+
+CipherKey Key(std::uint32_t seed, const char* schedule) {
+    CipherKey key;
+    key.seed = seed;
+    for (std::size_t i = 0; i < ScheduleLength; ++i) {
+        key.RoundSchedule[i] = schedule[i] - '0';
+    }
+    return key;
+}
+
+QString ScheduleText(const CipherKey& key) {
+    QString text;
+    for (int digit : key.RoundSchedule) {
+        text += QChar(u'0' + digit);
+    }
+    return text;
+}
+
+// A folder with its own settings (XDG_CONFIG_HOME) naming its own drive folder, and the lab's
+// window over them.
+class Lab {
+  public:
+    explicit Lab(const CipherKey& key) {
+        std::filesystem::create_directories(folder_ / "config" / "jiami");
+        std::filesystem::create_directories(folder_ / "drive");
+        settings_ = "[files]\ndrive=" + (folder_ / "drive").string() +
+                    "\n[cipher]\nseed=" + std::to_string(key.seed) +
+                    "\nroundSchedule=" + ScheduleText(key).toStdString() + "\n";
+        test::WriteFile(SettingsFile(), settings_);
+        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_ / "config").string()));
+    }
+    ~Lab() {
+        window_.reset();
+        qputenv("XDG_CONFIG_HOME", oldConfig_);
+    }
+
+    LabWindow& Open() {
+        std::filesystem::path drive;
+        window_ = std::make_unique<LabWindow>(LabKey::FromDefaultSettings(drive), drive);
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) {
+            throw std::runtime_error("the lab's window was not exposed");
+        }
+        return *window_;
+    }
+    void Close() { window_.reset(); }
+
+    template <typename T>
+    T* Find(const QString& name) const {
+        T* child = window_->findChild<T*>(name);
+        if (child == nullptr) {
+            throw std::runtime_error("no child " + name.toStdString());
+        }
+        return child;
+    }
+
+    void SetHex(const QString& hex, int index, TraceDirection direction) const {
+        Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(0);
+        Find<QLineEdit>(QStringLiteral("blockInput"))->setText(hex);
+        Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        Find<QComboBox>(QStringLiteral("direction"))
+            ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
+    }
+
+    std::filesystem::path SettingsFile() const {
+        return folder_ / "config" / "jiami" / "jiami.conf";
+    }
+    std::filesystem::path Drive() const { return folder_ / "drive"; }
+    const std::string& SettingsText() const { return settings_; }
+
+  private:
+    test::TempFolder folder_;
+    std::string settings_;
+    QByteArray oldConfig_;
+    std::unique_ptr<LabWindow> window_;
+};
+
+void Click(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+void ClickBit(BitGridWidget* grid, int bit) {
+    Click(grid, grid->CellRect(bit).center());
+}
+
+// Every text the window shows in a label or a line edit.
+QStringList ShownTexts(const QWidget& window) {
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        texts << edit->text();
+    }
+    return texts;
+}
+
+}  // namespace
+
+class LabWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void gridsAreTheTrace_data();
+    void gridsAreTheTrace();
+    void clickingABitLightsItsDependencies_data();
+    void clickingABitLightsItsDependencies();
+    void flippingABitShowsTheDifferences_data();
+    void flippingABitShowsTheDifferences();
+    void cancelledMeasurementLeavesTheWindowWorking_data();
+    void cancelledMeasurementLeavesTheWindowWorking();
+    void sessionKeyLeavesTheFileCommandsKey_data();
+    void sessionKeyLeavesTheFileCommandsKey();
+    void exportsTheViewAndCopiesTheTrace();
+};
+
+void LabWindowTest::gridsAreTheTrace_data() {
+    QTest::addColumn<int>("source");  // 0 hex, 1 text, 2 block `index` of yf.txt
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<jiami::TraceDirection>("direction");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<QByteArray>("block");  // the block the lab must trace
+
+    const QByteArray hex = QByteArray::fromHex("0123456789abcdef");
+    QTest::newRow("hex, block 0, 4 rounds")
+        << 0 << "0123456789ABCDEF" << 0 << TraceDirection::Encrypt << 0u << "3141592" << hex;
+    QTest::newRow("hex with spaces, block 5 decrypted, 10 rounds")
+        << 0 << "01 23 45 67 89 ab cd ef" << 5 << TraceDirection::Decrypt << 0u << "3141592" << hex;
+    QTest::newRow("one round: input and one substitution")
+        << 0 << "00000000000000ff" << 3 << TraceDirection::Encrypt << 99u << "0000000"
+        << QByteArray::fromHex("00000000000000ff");
+    // 春 is B4 BA and 晓 CF FE in GBK; the block is padded with spaces.
+    QTest::newRow("GBK text, padded") << 1 << "春晓" << 2 << TraceDirection::Encrypt << 7u
+                                      << "9876543" << QByteArray::fromHex("b4bacffe20202020");
+    QTest::newRow("block 2 of yf.txt") << 2 << "" << 2 << TraceDirection::Decrypt << 0u << "3141592"
+                                       << QByteArray();  // read from the file
+}
+
+void LabWindowTest::gridsAreTheTrace() {
+    QFETCH(int, source);
+    QFETCH(QString, input);
+    QFETCH(int, index);
+    QFETCH(jiami::TraceDirection, direction);
+    QFETCH(quint32, seed);
+    QFETCH(QString, schedule);
+    QFETCH(QByteArray, block);
+
+    const CipherKey key = Key(seed, schedule.toLatin1().constData());
+    Lab lab(key);
+    // Three whole blocks and a tail of three bytes, which the lab leaves out.
+    const std::string file = std::string("aaaaaaaabbbbbbbb") + "\xd6\xd0\xce\xc4xyz!" + "tail";
+    test::WriteFile(lab.Drive() / CiphertextFileName, file.substr(0, 27));
+    if (source == 2) {
+        block = QByteArray::fromStdString(file.substr(16, 8));
+    }
+    LabWindow& window = lab.Open();
+    if (source == 2) {
+        Click(lab.Find<QPushButton>(QStringLiteral("yfButton")),
+              lab.Find<QPushButton>(QStringLiteral("yfButton"))->rect().center());
+        QCOMPARE(lab.Find<QComboBox>(QStringLiteral("direction"))->currentIndex(), 1);
+        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+    } else {
+        lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(source);
+        lab.Find<QLineEdit>(QStringLiteral("blockInput"))->setText(input);
+        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        lab.Find<QComboBox>(QStringLiteral("direction"))
+            ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
+    }
+
+    Block in;
+    std::copy_n(block.constData(), BlockSize, in.begin());
+    const BlockTrace expected =
+        TraceBlock(*BuildKeyTables(key), in, static_cast<std::uint64_t>(index), direction);
+    QCOMPARE(window.Trace().rounds, expected.rounds);
+    QCOMPARE(window.StepGrids().size(), expected.steps.size());
+    for (std::size_t s = 0; s < expected.steps.size(); ++s) {
+        const TraceStep& step = expected.steps[s];
+        // What the strip paints for state s.
+        const StateGrid& grid =
+            lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(s))->Grid();
+        QVERIFY2(grid.block == step.block, qPrintable(QStringLiteral("state %1").arg(s)));
+        QCOMPARE(grid.Hex(), QString::fromStdString(BlockHex(step.block)));
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(grid.ColumnValue(c), ColumnValue(step.block, c));
+            for (int r = 0; r < 8; ++r) {
+                QCOMPARE(grid.Bit(r, c), ((step.block[static_cast<std::size_t>(r)] >> c) & 1) == 1);
+            }
+            if (step.layer == TraceLayer::Substitute) {
+                QCOMPARE(window.Trace().steps[s].columns[static_cast<std::size_t>(c)].firedUnit,
+                         step.columns[static_cast<std::size_t>(c)].firedUnit);
+            }
+        }
+        QCOMPARE(grid.lit, std::uint64_t{0});
+    }
+    // The step control walks the same states into the large grid, and stops at the output.
+    auto* next = lab.Find<QPushButton>(QStringLiteral("next"));
+    auto* large = lab.Find<BitGridWidget>(QStringLiteral("stepGrid"));
+    for (std::size_t s = 1; s < expected.steps.size(); ++s) {
+        Click(next, next->rect().center());
+        QVERIFY(large->Grid().block == expected.steps[s].block);
+    }
+    QVERIFY(!next->isEnabled());
+    QVERIFY(large->Grid().block == expected.Result());
+}
+
+void LabWindowTest::clickingABitLightsItsDependencies_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<jiami::TraceDirection>("direction");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("bit");
+    QTest::newRow("input bit 0, 4 rounds") << 0 << TraceDirection::Encrypt << 0 << 0;
+    QTest::newRow("input bit 63, 10 rounds decrypting") << 5 << TraceDirection::Decrypt << 0 << 63;
+    QTest::newRow("a middle state, 4 rounds") << 0 << TraceDirection::Encrypt << 3 << 27;
+    QTest::newRow("the output, 2 rounds") << 1 << TraceDirection::Encrypt << 3 << 9;
+    QTest::newRow("the output, 10 rounds decrypting") << 5 << TraceDirection::Decrypt << 19 << 44;
+}
+
+void LabWindowTest::clickingABitLightsItsDependencies() {
+    QFETCH(int, index);
+    QFETCH(jiami::TraceDirection, direction);
+    QFETCH(int, state);
+    QFETCH(int, bit);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.SetHex(QStringLiteral("0011223344556677"), index, direction);
+
+    ClickBit(lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(state)), bit);
+    QCOMPARE(window.CurrentStep(), state);
+    const auto key = BuildKeyTables(CipherKey{});
+    const DependencyMap map = TraceDependencies(*key, static_cast<std::uint64_t>(index), direction);
+    const auto influence =
+        TraceBitInfluence(*key, static_cast<std::uint64_t>(index), direction, state, bit);
+    const int states = static_cast<int>(map.layers.size());
+    QCOMPARE(static_cast<int>(window.StepGrids().size()), states);
+    for (int s = 0; s < states; ++s) {
+        const StateGrid& grid =
+            lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(s))->Grid();
+        QCOMPARE(grid.lit, influence[static_cast<std::size_t>(s)]);
+        QCOMPARE(grid.chosen, s == state ? std::uint64_t{1} << bit : 0);
+        if (state == 0) {  // what the input bit reaches, as the dependency map has it
+            QCOMPARE(grid.lit,
+                     map.reaches[static_cast<std::size_t>(s)][static_cast<std::size_t>(bit)]);
+        }
+    }
+    // The input grid lights the input bits the chosen bit depends on.
+    const StateGrid& input = lab.Find<BitGridWidget>(QStringLiteral("stripGrid0"))->Grid();
+    QCOMPARE(input.lit,
+             map.dependsOn[static_cast<std::size_t>(state)][static_cast<std::size_t>(bit)]);
+
+    // Clicking the large grid chooses a bit of the step it shows; Clear puts every light out.
+    ClickBit(lab.Find<BitGridWidget>(QStringLiteral("stepGrid")), 5);
+    QCOMPARE(lab.Find<BitGridWidget>(QStringLiteral("stepGrid"))->Grid().chosen,
+             std::uint64_t{1} << 5);
+    Click(lab.Find<QPushButton>(QStringLiteral("clearSelection")),
+          lab.Find<QPushButton>(QStringLiteral("clearSelection"))->rect().center());
+    for (const StateGrid& grid : window.StepGrids()) {
+        QCOMPARE(grid.lit | grid.chosen, std::uint64_t{0});
+    }
+}
+
+void LabWindowTest::flippingABitShowsTheDifferences_data() {
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<jiami::TraceDirection>("direction");
+    QTest::addColumn<int>("bit");
+    QTest::newRow("bit 0, 4 rounds") << "7878787878787878" << 0 << TraceDirection::Encrypt << 0;
+    QTest::newRow("bit 63 of all ones, 10 rounds")
+        << "ffffffffffffffff" << 5 << TraceDirection::Encrypt << 63;
+    QTest::newRow("bit 30, 1 round of 2 decrypting")
+        << "0123456789abcdef" << 1 << TraceDirection::Decrypt << 30;
+}
+
+void LabWindowTest::flippingABitShowsTheDifferences() {
+    QFETCH(QString, hex);
+    QFETCH(int, index);
+    QFETCH(jiami::TraceDirection, direction);
+    QFETCH(int, bit);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.SetHex(hex, index, direction);
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(3);
+    QVERIFY(window.Avalanche() == nullptr);
+
+    ClickBit(lab.Find<BitGridWidget>(QStringLiteral("flipGrid")), bit);
+    QVERIFY(window.Avalanche() != nullptr);
+    // Both traces from the analysis, the second from the input with the bit flipped by hand.
+    const auto key = BuildKeyTables(CipherKey{});
+    const Block in = *ParseBlockHex(hex.toStdString());
+    const BlockTrace original = TraceBlock(*key, in, static_cast<std::uint64_t>(index), direction);
+    const BlockTrace flipped =
+        TraceBlock(*key, WordBlock(BlockWord(in) ^ (std::uint64_t{1} << bit)),
+                   static_cast<std::uint64_t>(index), direction);
+    auto* chart = lab.Find<QChartView>(QStringLiteral("differenceChart"))->chart();
+    QCOMPARE(chart->series().size(), 1);
+    const QBarSet* bars = static_cast<QBarSeries*>(chart->series().front())->barSets().front();
+    QCOMPARE(static_cast<std::size_t>(bars->count()), original.steps.size());
+    for (std::size_t s = 0; s < original.steps.size(); ++s) {
+        const StateGrid& grid =
+            lab.Find<BitGridWidget>(QStringLiteral("differenceGrid%1").arg(s))->Grid();
+        const std::uint64_t differ =
+            BlockWord(original.steps[s].block) ^ BlockWord(flipped.steps[s].block);
+        QVERIFY(grid.block == flipped.steps[s].block);
+        QCOMPARE(grid.lit, differ);
+        QCOMPARE(bars->at(static_cast<int>(s)), static_cast<double>(std::popcount(differ)));
+    }
+    QCOMPARE(lab.Find<BitGridWidget>(QStringLiteral("differenceGrid0"))->Grid().lit,
+             std::uint64_t{1} << bit);
+    // Another block keeps the flipped bit and redraws the differences for it.
+    lab.SetHex(QStringLiteral("0000000000000000"), index, direction);
+    QCOMPARE(window.Avalanche()->bit, bit);
+    QVERIFY(window.Avalanche()->original.steps.front().block == Block{});
+}
+
+void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking_data() {
+    QTest::addColumn<bool>("waitForProgress");
+    QTest::addColumn<bool>("closeInstead");
+    QTest::newRow("cancelled at once") << false << false;
+    QTest::newRow("cancelled after some progress") << true << false;
+    QTest::newRow("window closed while measuring") << true << true;
+}
+
+void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
+    QFETCH(bool, waitForProgress);
+    QFETCH(bool, closeInstead);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(3);
+    lab.Find<QTabWidget>(QStringLiteral("avalancheTabs"))->setCurrentIndex(1);
+    auto* samples = lab.Find<QSpinBox>(QStringLiteral("samples"));
+    auto* start = lab.Find<QPushButton>(QStringLiteral("startAggregate"));
+    auto* cancel = lab.Find<QPushButton>(QStringLiteral("cancelAggregate"));
+    auto* progress = lab.Find<QProgressBar>(QStringLiteral("aggregateProgress"));
+    samples->setValue(samples->maximum());  // far more than any test waits for
+
+    Click(start, start->rect().center());
+    QVERIFY(window.Aggregate().Running());
+    QVERIFY(!start->isEnabled());
+    QVERIFY(cancel->isEnabled());
+    if (waitForProgress) {
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 20000);
+    }
+    // The window answers while the measurement runs: the step control still steps.
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(0);
+    auto* next = lab.Find<QPushButton>(QStringLiteral("next"));
+    Click(next, next->rect().center());
+    QCOMPARE(window.CurrentStep(), 1);
+    QVERIFY(window.Aggregate().Running());
+    if (closeInstead) {
+        lab.Close();  // cancels and waits for the threads; nothing is left running
+        return;
+    }
+
+    Click(cancel, cancel->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 20000);
+    QVERIFY(window.Aggregate().Result().cancelled);
+    QVERIFY(window.Aggregate().Result().samples < static_cast<std::uint64_t>(samples->maximum()));
+    QVERIFY(start->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(
+        lab.Find<QLabel>(QStringLiteral("aggregateInfo"))->text().contains(QStringLiteral("取消")));
+
+    // A measurement after the cancelled one runs to its end.
+    samples->setValue(20000);
+    Click(start, start->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 60000);
+    const AvalancheStatistics& result = window.Aggregate().Result();
+    QVERIFY(!result.cancelled);
+    QCOMPARE(result.samples, std::uint64_t{20000});
+    QCOMPARE(progress->value(), progress->maximum());
+    auto* heatMap = lab.Find<HeatMapWidget>(QStringLiteral("heatMap"));
+    QVERIFY(heatMap->HasMatrix());
+    QCOMPARE(heatMap->Matrix()[3][17], result.SacProbability(3, 17));
+    QCOMPARE(lab.Find<QChartView>(QStringLiteral("meanChart"))->chart()->series().size(), 3);
+}
+
+void LabWindowTest::sessionKeyLeavesTheFileCommandsKey_data() {
+    QTest::addColumn<quint32>("settingsSeed");
+    QTest::addColumn<QString>("settingsSchedule");
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("schedule");
+    QTest::newRow("default settings, another key") << 0u << "3141592"
+                                                   << "12345"
+                                                   << "2718281";
+    QTest::newRow("own settings, the default key tried") << 123456789u << "0123456"
+                                                         << "0"
+                                                         << "3141592";
+    QTest::newRow("own settings, the largest seed") << 987654321u << "9999999"
+                                                    << "4294967295"
+                                                    << "0000000";
+}
+
+void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
+    QFETCH(quint32, settingsSeed);
+    QFETCH(QString, settingsSchedule);
+    QFETCH(QString, seed);
+    QFETCH(QString, schedule);
+    const CipherKey settingsKey = Key(settingsSeed, settingsSchedule.toLatin1().constData());
+    const CipherKey sessionKey =
+        Key(static_cast<std::uint32_t>(seed.toULong()), schedule.toLatin1().constData());
+    Lab lab(settingsKey);
+    // The file commands' key: the process-wide tables, built at start-up as the window builds
+    // them.
+    TextBuffer buffer;
+    StartupPreparation(buffer, lab.Drive(), settingsKey);
+    LabWindow& window = lab.Open();
+    lab.SetHex(QStringLiteral("1122334455667788"), 4, TraceDirection::Encrypt);
+
+    // The settings' seed is never shown, nor put in the copied trace.
+    const QString seedText = QString::number(settingsSeed);
+    if (settingsSeed > 100) {
+        for (const QString& text : ShownTexts(window)) {
+            QVERIFY2(!text.contains(seedText), qPrintable(text));
+        }
+    }
+
+    lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(seed);
+    lab.Find<QLineEdit>(QStringLiteral("schedule"))->setText(schedule);
+    Click(lab.Find<QPushButton>(QStringLiteral("useKey")),
+          lab.Find<QPushButton>(QStringLiteral("useKey"))->rect().center());
+    QVERIFY(window.Key().UsingSessionKey());
+    const Block in = *ParseBlockHex("1122334455667788");
+    QVERIFY(window.Trace().Result() ==
+            TraceBlock(*BuildKeyTables(sessionKey), in, 4, TraceDirection::Encrypt).Result());
+
+    // Encrypt, run now, uses the settings' key: its yf.txt is the settings' key's ciphertext.
+    EncryptCommand(buffer, lab.Drive());
+    const std::string plain = test::ReadFile(lab.Drive() / PlaintextFileName);
+    std::string expected(plain.size(), '\0');
+    EncryptBlocks(*BuildKeyTables(settingsKey), reinterpret_cast<const std::uint8_t*>(plain.data()),
+                  reinterpret_cast<std::uint8_t*>(expected.data()), plain.size() / BlockSize, 0);
+    QVERIFY(test::ReadFile(lab.Drive() / CiphertextFileName) == expected);
+    // Nothing was saved: the settings file is as written, and alone in its folder.
+    QCOMPARE(test::ReadFile(lab.SettingsFile()), lab.SettingsText());
+    QCOMPARE(test::Names(lab.SettingsFile().parent_path()), std::vector<std::string>{"jiami.conf"});
+
+    Click(lab.Find<QPushButton>(QStringLiteral("settingsKey")),
+          lab.Find<QPushButton>(QStringLiteral("settingsKey"))->rect().center());
+    QVERIFY(!window.Key().UsingSessionKey());
+    QVERIFY(window.Trace().Result() ==
+            TraceBlock(*BuildKeyTables(settingsKey), in, 4, TraceDirection::Encrypt).Result());
+
+    // A key that is not one is refused, naming what is expected; the key stays.
+    lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(QStringLiteral("4294967296"));
+    Click(lab.Find<QPushButton>(QStringLiteral("useKey")),
+          lab.Find<QPushButton>(QStringLiteral("useKey"))->rect().center());
+    QVERIFY(!window.Key().UsingSessionKey());
+    QVERIFY(ShownTexts(window).join(u'\n').contains(QStringLiteral("4294967295")));
+}
+
+void LabWindowTest::exportsTheViewAndCopiesTheTrace() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.SetHex(QStringLiteral("0123456789abcdef"), 1, TraceDirection::Encrypt);
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    for (int view = 0; view < views->count(); ++view) {
+        views->setCurrentIndex(view);
+        const QString file = QString::fromStdString((lab.Drive() / "view.png").string());
+        QVERIFY(window.ExportCurrentView(file));
+        const QImage image(file);
+        QCOMPARE(image.size(),
+                 views->currentWidget()->size() * views->currentWidget()->devicePixelRatio());
+    }
+    window.findChild<QAction*>(QStringLiteral("copyTrace"))->trigger();
+    const QString text = QGuiApplication::clipboard()->text();
+    for (const TraceStep& step : window.Trace().steps) {
+        QVERIFY(text.contains(QString::fromStdString(BlockHex(step.block))));
+    }
+    QVERIFY(text.startsWith(QStringLiteral("block 1, encrypt, 2 rounds (schedule digit 1)")));
+}
+
+QTEST_MAIN(LabWindowTest)
+#include "lab_window_test.moc"
