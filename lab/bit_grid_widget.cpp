@@ -42,6 +42,13 @@ QSize BitGridWidget::minimumSizeHint() const {
                     : QSize(std::max(8 * 18 + 5 * text + 10, 22 * text), 8 * 18 + 4 * text + 16);
 }
 
+void BitGridWidget::SetCurrent(bool current) {
+    if (current != current_) {
+        current_ = current;
+        update();
+    }
+}
+
 int BitGridWidget::Cell() const {
     const int text = fontMetrics().height();
     const int width = compact_ ? this->width() - 4 : this->width() - 5 * text - 10;
@@ -84,6 +91,9 @@ void BitGridWidget::paintEvent(QPaintEvent*) {
     const int cell = Cell();
     const int text = fontMetrics().height();
     const QColor lit = grid_.showDifference ? Difference : Dependency;
+    if (current_) {
+        painter.fillRect(rect(), QColor(219, 233, 246));
+    }
 
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(0, 0, width(), text + 2), Qt::AlignLeft | Qt::AlignVCenter,

@@ -18,6 +18,8 @@ class BitGridWidget : public QWidget {
 
     void SetGrid(const StateGrid& grid);
     const StateGrid& Grid() const noexcept { return grid_; }
+    // The grid of the step on show gets a tinted background.
+    void SetCurrent(bool current);
 
     // Where bit n's cell is drawn, and which bit a point falls on (-1 for none).
     QRect CellRect(int bit) const;
@@ -39,6 +41,7 @@ class BitGridWidget : public QWidget {
 
     StateGrid grid_;
     bool compact_;
+    bool current_ = false;
 };
 
 }  // namespace jiami

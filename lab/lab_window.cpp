@@ -1,27 +1,20 @@
 #include "lab/lab_window.h"
 
 #include <QAction>
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QListWidget>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
@@ -30,7 +23,6 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QValueAxis>
 #include <algorithm>
 #include <bit>
 #include <exception>
@@ -44,6 +36,7 @@
 #include "lab/aggregate_runner.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/byte_picture.h"
+#include "lab/chart_widget.h"
 #include "lab/heat_map_widget.h"
 #include "lab/network_widget.h"
 #include "lab/wire_widget.h"
@@ -70,7 +63,7 @@ std::filesystem::path ToPath(const QString& text) {
 QLabel* WrappingLabel(const QString& text = {}) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -88,15 +81,29 @@ QScrollArea* StripArea(QBoxLayout*& layout) {
     return area;
 }
 
-QChartView* NewChartView(const QString& title) {
-    auto* chart = new QChart;
-    chart->setTitle(title);
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setMargins(QMargins(4, 4, 4, 4));
-    auto* view = new QChartView(chart);
-    view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(180);
-    return view;
+void SetErrorColour(QLabel* label) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(176, 0, 32));
+    label->setPalette(palette);
+}
+
+ChartWidget* NewChart(const QString& name) {
+    auto* chart = new ChartWidget;
+    chart->setObjectName(name);
+    chart->setMinimumHeight(180);
+    return chart;
+}
+
+// The window's font with a Chinese family behind it, looked up once: without one, Qt searches
+// its fallbacks for every Chinese text it lays out.
+QFont FontWithChinese(QFont font) {
+    for (const char* family : {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "AR PL UMing CN"}) {
+        if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
+            font.setFamilies({QString::fromLatin1(family), font.family()});
+            break;
+        }
+    }
+    return font;
 }
 
 }  // namespace
@@ -104,6 +111,7 @@ QChartView* NewChartView(const QString& title) {
 LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     : QMainWindow(parent), key_(std::move(key)), drive_(std::move(drive)) {
     setWindowTitle(QStringLiteral("jiami-lab 分组密码实验室 (block cipher lab)"));
+    setFont(FontWithChinese(font()));
     facts_ = ReadKeyFacts(key_.Tables());
     runner_ = new AggregateRunner(this);
 
@@ -111,11 +119,18 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     splitter->addWidget(CreateBlockPanel());
     views_ = new QTabWidget;
     views_->setObjectName(QStringLiteral("views"));
-    views_->addTab(CreateRoundsPage(), QStringLiteral("轮 Rounds"));
-    views_->addTab(CreateNetworkPage(), QStringLiteral("网络 Network"));
-    views_->addTab(CreatePermutationPage(), QStringLiteral("置换 Permutation"));
-    views_->addTab(CreateAvalanchePage(), QStringLiteral("雪崩 Avalanche"));
-    views_->addTab(CreatePatternsPage(), QStringLiteral("模式 Patterns"));
+    // Each view is built when it is first shown, so that start-up builds only the first.
+    for (const QString& title :
+         {QStringLiteral("轮 Rounds"), QStringLiteral("网络 Network"),
+          QStringLiteral("置换 Permutation"), QStringLiteral("雪崩 Avalanche"),
+          QStringLiteral("模式 Patterns")}) {
+        auto* holder = new QWidget;
+        auto* holderLayout = new QVBoxLayout(holder);
+        holderLayout->setContentsMargins(0, 0, 0, 0);
+        views_->addTab(holder, title);
+    }
+    BuildView(RoundsView);
+    connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
@@ -127,7 +142,6 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     resize(1240, 760);
     KeyChanged();
     BlockInputChanged();
-    ShowExamplePicture();
     if (!key_.HasSettingsKey()) {
         const QString message = QString::fromUtf8(key_.SettingsError().c_str());
         QTimer::singleShot(0, this, [this, message] { ShowError(message); });
@@ -135,6 +149,38 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
 }
 
 LabWindow::~LabWindow() = default;
+
+void LabWindow::BuildView(int view) {
+    if (view < 0 || view >= ViewCount || built_[static_cast<std::size_t>(view)]) {
+        return;
+    }
+    built_[static_cast<std::size_t>(view)] = true;
+    QWidget* page = nullptr;
+    switch (view) {
+        case RoundsView:
+            page = CreateRoundsPage();
+            break;
+        case NetworkView:
+            page = CreateNetworkPage();
+            break;
+        case PermutationView:
+            page = CreatePermutationPage();
+            break;
+        case AvalancheView:
+            page = CreateAvalanchePage();
+            break;
+        default:
+            page = CreatePatternsPage();
+            break;
+    }
+    views_->widget(view)->layout()->addWidget(page);
+    if (view == PatternsView) {
+        ShowExamplePicture();
+    } else if (view == PermutationView && selectedBit_ >= 0) {
+        wireBit_->setValue(selectedBit_);
+    }
+    Retrace();
+}
 
 // ---------------------------------------------------------------- the block and the key
 
@@ -153,7 +199,7 @@ QWidget* LabWindow::CreateBlockPanel() {
     blockInput_->setObjectName(QStringLiteral("blockInput"));
     form->addRow(QStringLiteral("输入 input"), blockInput_);
     inputError_ = WrappingLabel();
-    inputError_->setStyleSheet(QStringLiteral("color: #b00020"));
+    SetErrorColour(inputError_);
     form->addRow(inputError_);
 
     filePanel_ = new QWidget;
@@ -175,7 +221,6 @@ QWidget* LabWindow::CreateBlockPanel() {
     fileLayout->addLayout(fileButtons);
     blockList_ = new QListWidget;
     blockList_->setObjectName(QStringLiteral("blockList"));
-    blockList_->setFont(QFont(QStringLiteral("monospace")));
     blockList_->setMinimumHeight(90);
     fileLayout->addWidget(blockList_);
     form->addRow(filePanel_);
@@ -218,7 +263,7 @@ QWidget* LabWindow::CreateBlockPanel() {
     keyButtons->addWidget(back);
     keyForm->addRow(keyButtons);
     keyError_ = WrappingLabel();
-    keyError_->setStyleSheet(QStringLiteral("color: #b00020"));
+    SetErrorColour(keyError_);
     keyForm->addRow(keyError_);
     layout->addWidget(keyBox);
     layout->addStretch();
@@ -370,11 +415,12 @@ void LabWindow::KeyChanged() {
     }
     facts_ = ReadKeyFacts(key_.Tables());
     runner_->Cancel();
-    heatMap_->Clear(QStringLiteral("严格雪崩矩阵 SAC matrix: 未计算 not measured"));
-    if (QChart* chart = meanChart_->chart()) {
-        chart->removeAllSeries();
+    if (heatMap_ != nullptr) {
+        heatMap_->Clear(QStringLiteral("严格雪崩矩阵 SAC matrix: 未计算 not measured"));
+        meanChart_->SetModel(ChartModel{});
+        aggregateInfo_->setText(
+            QStringLiteral("密钥已更换 (key changed): 请重新计算 measure again"));
     }
-    aggregateInfo_->setText(QStringLiteral("密钥已更换 (key changed): 请重新计算 measure again"));
     Retrace();
     RefreshPatterns();
 }
@@ -411,12 +457,16 @@ void LabWindow::Retrace() {
     step_ = std::clamp(step_, 0, states - 1);
     RebuildStrip(strip_, stripGrids_, states, QStringLiteral("stripGrid"), false);
     RefreshRounds();
-    substitution_->blockSignals(true);
-    substitution_->clear();
-    for (int s = 1; s < states; s += 2) {
-        substitution_->addItem(grids_[static_cast<std::size_t>(s)].title, s);
+    if (substitution_ != nullptr) {
+        QSignalBlocker blocker(substitution_);
+        const int shown =
+            substitution_->currentData().isValid() ? substitution_->currentData().toInt() : 1;
+        substitution_->clear();
+        for (int s = 1; s < states; s += 2) {
+            substitution_->addItem(grids_[static_cast<std::size_t>(s)].title, s);
+        }
+        substitution_->setCurrentIndex(std::max(0, substitution_->findData(shown)));
     }
-    substitution_->blockSignals(false);
     RefreshNetwork();
     RefreshPermutation();
     RefreshAvalanche();
@@ -450,7 +500,9 @@ void LabWindow::SelectBit(int state, int bit) {
     selectedState_ = state;
     selectedBit_ = bit;
     Retrace();
-    wireBit_->setValue(bit);
+    if (wireBit_ != nullptr) {
+        wireBit_->setValue(bit);
+    }
 }
 
 void LabWindow::ShowStep(int step) {
@@ -459,7 +511,7 @@ void LabWindow::ShowStep(int step) {
     // The network view follows to this substitution, or the next one.
     const int substitution =
         std::min(step_ % 2 == 1 ? step_ : step_ + 1, static_cast<int>(grids_.size()) - 1);
-    const int item = substitution_->findData(substitution);
+    const int item = substitution_ != nullptr ? substitution_->findData(substitution) : -1;
     if (item >= 0) {
         substitution_->setCurrentIndex(item);
     }
@@ -491,6 +543,7 @@ QWidget* LabWindow::CreateRoundsPage() {
     stepGrid_->setObjectName(QStringLiteral("stepGrid"));
     middle->addWidget(stepGrid_, 3);
     stepInfo_ = WrappingLabel();
+    stepInfo_->setTextFormat(Qt::RichText);
     stepInfo_->setObjectName(QStringLiteral("stepInfo"));
     stepInfo_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     stepInfo_->setMinimumWidth(300);
@@ -524,6 +577,9 @@ QWidget* LabWindow::CreateRoundsPage() {
 }
 
 void LabWindow::RefreshRounds() {
+    if (stepGrid_ == nullptr) {
+        return;
+    }
     const int states = static_cast<int>(grids_.size());
     {
         QSignalBlocker blocker(stepSlider_);
@@ -538,9 +594,7 @@ void LabWindow::RefreshRounds() {
     for (int s = 0; s < states; ++s) {
         StateGrid shown = grids_[static_cast<std::size_t>(s)];
         stripGrids_[static_cast<std::size_t>(s)]->SetGrid(shown);
-        stripGrids_[static_cast<std::size_t>(s)]->setStyleSheet(
-            s == step_ ? QStringLiteral("background: #dbe9f6") : QString());
-        stripGrids_[static_cast<std::size_t>(s)]->setAutoFillBackground(s == step_);
+        stripGrids_[static_cast<std::size_t>(s)]->SetCurrent(s == step_);
     }
 
     const TraceStep& step = trace_.steps[static_cast<std::size_t>(step_)];
@@ -615,6 +669,9 @@ QWidget* LabWindow::CreateNetworkPage() {
 }
 
 void LabWindow::RefreshNetwork() {
+    if (network_ == nullptr) {
+        return;
+    }
     const int state =
         substitution_->currentData().isValid() ? substitution_->currentData().toInt() : 1;
     if (state < 1 || state >= static_cast<int>(trace_.steps.size())) {
@@ -666,6 +723,9 @@ QWidget* LabWindow::CreatePermutationPage() {
 }
 
 void LabWindow::RefreshPermutation() {
+    if (wires_ == nullptr) {
+        return;
+    }
     const CipherTables& t = key_.Tables().Tables();
     const bool forward = trace_.direction == TraceDirection::Encrypt;
     // Output bit j takes input bit permutation[j]; so input bit permutation[j] goes to j.
@@ -721,8 +781,7 @@ QWidget* LabWindow::CreateAvalanchePage() {
     flipGrid_->setObjectName(QStringLiteral("flipGrid"));
     left->addWidget(flipGrid_, 1);
     top->addLayout(left, 2);
-    differenceChart_ = NewChartView(QStringLiteral("每步不同的位数 differing bits per step"));
-    differenceChart_->setObjectName(QStringLiteral("differenceChart"));
+    differenceChart_ = NewChart(QStringLiteral("differenceChart"));
     top->addWidget(differenceChart_, 3);
     singleLayout->addLayout(top, 1);
     flipInfo_ = WrappingLabel();
@@ -766,8 +825,7 @@ QWidget* LabWindow::CreateAvalanchePage() {
     aggregateInfo_->setObjectName(QStringLiteral("aggregateInfo"));
     aggregateLayout->addWidget(aggregateInfo_);
     auto* charts = new QHBoxLayout;
-    meanChart_ = NewChartView(QStringLiteral("平均改变的输出位数 mean output bits changed"));
-    meanChart_->setObjectName(QStringLiteral("meanChart"));
+    meanChart_ = NewChart(QStringLiteral("meanChart"));
     charts->addWidget(meanChart_, 1);
     heatMap_ = new HeatMapWidget;
     heatMap_->setObjectName(QStringLiteral("heatMap"));
@@ -787,19 +845,17 @@ void LabWindow::FlipBit(int bit) {
 }
 
 void LabWindow::RefreshAvalanche() {
+    if (flipGrid_ == nullptr) {
+        return;
+    }
     StateGrid input = grids_.front();
     input.lit = 0;
     input.chosen = flipBit_ >= 0 ? std::uint64_t{1} << flipBit_ : 0;
     input.title = QStringLiteral("输入 input");
     flipGrid_->SetGrid(input);
-    QChart* chart = differenceChart_->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
     if (flipBit_ < 0) {
         RebuildStrip(differenceStrip_, differenceGrids_, 0, QStringLiteral("differenceGrid"), true);
+        differenceChart_->SetModel(ChartModel{});
         flipInfo_->setText(QStringLiteral("还没有翻转任何一位 (no bit flipped yet)"));
         return;
     }
@@ -809,28 +865,27 @@ void LabWindow::RefreshAvalanche() {
     const int states = static_cast<int>(grids.size());
     RebuildStrip(differenceStrip_, differenceGrids_, states, QStringLiteral("differenceGrid"),
                  true);
-    auto* set = new QBarSet(QStringLiteral("不同的位 differing bits"));
-    QStringList steps;
+    ChartModel chart;
+    chart.title = QStringLiteral("每步不同的位数 differing bits per step");
+    chart.xTitle = QStringLiteral("步 step");
+    chart.yTitle = QStringLiteral("不同的位 bits");
+    chart.xMin = 0;
+    chart.xMax = states - 1;
+    chart.yMax = 64;
+    chart.yStep = 16;
+    ChartSeries bars{
+        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, QColor(31, 119, 180), {}};
     for (int s = 0; s < states; ++s) {
         differenceGrids_[static_cast<std::size_t>(s)]->SetGrid(grids[static_cast<std::size_t>(s)]);
-        *set << std::popcount(avalanche_.difference[static_cast<std::size_t>(s)]);
-        steps << QString::number(s);
+        bars.points.emplace_back(s,
+                                 std::popcount(avalanche_.difference[static_cast<std::size_t>(s)]));
     }
-    auto* series = new QBarSeries;
-    series->append(set);
-    chart->addSeries(series);
-    auto* x = new QBarCategoryAxis;
-    x->append(steps);
-    x->setTitleText(QStringLiteral("步 step"));
-    auto* y = new QValueAxis;
-    y->setRange(0, 64);
-    y->setTickCount(5);
-    y->setLabelFormat(QStringLiteral("%d"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
-    chart->legend()->hide();
+    chart.series.push_back(bars);
+    chart.series.push_back({QStringLiteral("理想 ideal 32"),
+                            ChartSeries::Dashed,
+                            QColor(44, 160, 44),
+                            {QPointF(-0.5, 32), QPointF(states - 0.5, 32)}});
+    differenceChart_->SetModel(chart);
     const int changed = std::popcount(avalanche_.difference.back());
     flipInfo_->setText(
         QStringLiteral("翻转输入位 %1: 输出有 %2 位不同 (理想约 32) "
@@ -887,45 +942,24 @@ void LabWindow::AggregateFinished() {
             "每个样本: 一个随机分组和翻转一位后的分组 (each sample: a random block and the "
             "same block with one bit flipped); 理想为 32 位 (ideal: 32 bits)."));
 
-    QChart* chart = meanChart_->chart();
-    chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) {
-        chart->removeAxis(axis);
-        delete axis;
-    }
-    auto* means = new QLineSeries;
-    means->setName(QStringLiteral("平均 mean"));
-    auto* points = new QScatterSeries;
-    points->setMarkerSize(8);
-    points->setName(QStringLiteral("轮数 rounds"));
+    ChartModel chart;
+    chart.title = QStringLiteral("平均改变的输出位数 mean output bits changed");
+    chart.xTitle = QStringLiteral("轮数 rounds");
+    chart.yTitle = QStringLiteral("改变的位 bits changed");
+    chart.xMin = 1;
+    chart.xMax = MaxRoundCount;
+    chart.yMax = 40;
+    chart.yStep = 8;
+    ChartSeries means{QStringLiteral("平均 mean"), ChartSeries::Line, QColor(31, 119, 180), {}};
     for (const RoundAvalanche& r : result.byRounds) {
-        means->append(r.rounds, r.meanChangedBits);
-        points->append(r.rounds, r.meanChangedBits);
+        means.points.emplace_back(r.rounds, r.meanChangedBits);
     }
-    auto* ideal = new QLineSeries;
-    ideal->setName(QStringLiteral("理想 ideal 32"));
-    ideal->append(1, 32);
-    ideal->append(MaxRoundCount, 32);
-    QPen dashed(QColor(44, 160, 44), 2, Qt::DashLine);
-    ideal->setPen(dashed);
-    chart->addSeries(means);
-    chart->addSeries(points);
-    chart->addSeries(ideal);
-    auto* x = new QValueAxis;
-    x->setRange(1, MaxRoundCount);
-    x->setTickCount(MaxRoundCount);
-    x->setLabelFormat(QStringLiteral("%d"));
-    x->setTitleText(QStringLiteral("轮数 rounds"));
-    auto* y = new QValueAxis;
-    y->setRange(0, 40);
-    y->setLabelFormat(QStringLiteral("%d"));
-    y->setTitleText(QStringLiteral("改变的位 bits changed"));
-    chart->addAxis(x, Qt::AlignBottom);
-    chart->addAxis(y, Qt::AlignLeft);
-    for (QAbstractSeries* s : chart->series()) {
-        s->attachAxis(x);
-        s->attachAxis(y);
-    }
+    chart.series.push_back(means);
+    chart.series.push_back({QStringLiteral("理想 ideal 32"),
+                            ChartSeries::Dashed,
+                            QColor(44, 160, 44),
+                            {QPointF(1, 32), QPointF(MaxRoundCount, 32)}});
+    meanChart_->SetModel(chart);
 
     SacMatrix matrix;
     for (int i = 0; i < 64; ++i) {
@@ -1066,16 +1100,32 @@ void LabWindow::RefreshPatterns() {
 // ---------------------------------------------------------------- export and copy
 
 void LabWindow::CreateMenu() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("文件 File"));
-    QAction* exportView = file->addAction(QStringLiteral("导出当前视图 PNG… Export view as PNG"));
-    exportView->setObjectName(QStringLiteral("exportView"));
+    // Two buttons beside the tabs, with shortcuts; the window has no other menu.
+    auto* corner = new QWidget;
+    auto* layout = new QHBoxLayout(corner);
+    layout->setContentsMargins(0, 0, 4, 0);
+    auto* exportButton = new QPushButton(QStringLiteral("导出 PNG Export"));
+    exportButton->setObjectName(QStringLiteral("exportView"));
+    exportButton->setToolTip(
+        QStringLiteral("把当前视图存为 PNG (save the current view as PNG), Ctrl+E"));
+    auto* copyButton = new QPushButton(QStringLiteral("复制轨迹 Copy trace"));
+    copyButton->setObjectName(QStringLiteral("copyTraceButton"));
+    copyButton->setToolTip(
+        QStringLiteral("把轨迹作为文本复制 (copy the trace as text), Ctrl+Shift+C"));
+    layout->addWidget(exportButton);
+    layout->addWidget(copyButton);
+    views_->setCornerWidget(corner, Qt::TopRightCorner);
+
+    auto* exportView = new QAction(this);
     exportView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    QAction* copy = file->addAction(QStringLiteral("复制轨迹文本 Copy the trace as text"));
+    auto* copy = new QAction(this);
     copy->setObjectName(QStringLiteral("copyTrace"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    file->addSeparator();
-    QAction* quit = file->addAction(QStringLiteral("退出 Quit"));
-    quit->setShortcut(QKeySequence::Quit);
+    auto* quit = new QAction(this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addActions({exportView, copy, quit});
+    connect(exportButton, &QPushButton::clicked, exportView, &QAction::trigger);
+    connect(copyButton, &QPushButton::clicked, copy, &QAction::trigger);
     connect(exportView, &QAction::triggered, this, &LabWindow::ExportView);
     connect(copy, &QAction::triggered, this, &LabWindow::CopyTrace);
     connect(quit, &QAction::triggered, this, &QWidget::close);

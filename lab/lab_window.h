@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,13 +29,13 @@ class QSpinBox;
 class QTabWidget;
 class QHBoxLayout;
 class QBoxLayout;
-class QChartView;
 
 namespace jiami {
 
 class AggregateRunner;
 class BitGridWidget;
 class BytePictureWidget;
+class ChartWidget;
 class HeatMapWidget;
 class NetworkWidget;
 class WireWidget;
@@ -83,6 +84,8 @@ class LabWindow : public QMainWindow {
     void CopyTrace();
 
   private:
+    enum View { RoundsView, NetworkView, PermutationView, AvalancheView, PatternsView, ViewCount };
+    void BuildView(int view);
     QWidget* CreateBlockPanel();
     QWidget* CreateRoundsPage();
     QWidget* CreateNetworkPage();
@@ -131,6 +134,7 @@ class LabWindow : public QMainWindow {
     QLabel* keyError_ = nullptr;
 
     QTabWidget* views_ = nullptr;
+    std::array<bool, ViewCount> built_{};
     // Rounds.
     QSlider* stepSlider_ = nullptr;
     QPushButton* previous_ = nullptr;
@@ -152,7 +156,7 @@ class LabWindow : public QMainWindow {
     // Avalanche.
     BitGridWidget* flipGrid_ = nullptr;
     QLabel* flipInfo_ = nullptr;
-    QChartView* differenceChart_ = nullptr;
+    ChartWidget* differenceChart_ = nullptr;
     QBoxLayout* differenceStrip_ = nullptr;
     std::vector<BitGridWidget*> differenceGrids_;
     QSpinBox* samples_ = nullptr;
@@ -161,7 +165,7 @@ class LabWindow : public QMainWindow {
     QPushButton* cancel_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QLabel* aggregateInfo_ = nullptr;
-    QChartView* meanChart_ = nullptr;
+    ChartWidget* meanChart_ = nullptr;
     HeatMapWidget* heatMap_ = nullptr;
     AggregateRunner* runner_ = nullptr;
     // Patterns.

@@ -1,6 +1,7 @@
 #include "lab/state_grid.h"
 
 #include <QChar>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -65,6 +66,14 @@ std::vector<StateGrid> DifferenceGrids(const BlockAvalanche& avalanche) {
 }
 
 QString BlockText(const Block& block) {
+    // ASCII needs no GBK tables (building them costs milliseconds at start-up).
+    if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b < 0x80; })) {
+        QString shown;
+        for (std::uint8_t b : block) {
+            shown += b >= 0x20 && b < 0x7f ? QChar(b) : QChar(0x00B7);
+        }
+        return shown;
+    }
     const std::u16string text =
         GbkToUtf16(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
     QString shown;

@@ -3,10 +3,6 @@
 // differ, a cancelled measurement leaves the window working, and a key tried in the lab never
 // reaches the file commands or the settings. Each row gets a fresh window in a fresh folder.
 #include <QApplication>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
@@ -26,6 +22,7 @@
 #include "commands/text_buffer.h"
 #include "lab/aggregate_runner.h"
 #include "lab/bit_grid_widget.h"
+#include "lab/chart_widget.h"
 #include "lab/heat_map_widget.h"
 #include "lab/lab_window.h"
 #include "support/test_files.h"
@@ -330,10 +327,10 @@ void LabWindowTest::flippingABitShowsTheDifferences() {
     const BlockTrace flipped =
         TraceBlock(*key, WordBlock(BlockWord(in) ^ (std::uint64_t{1} << bit)),
                    static_cast<std::uint64_t>(index), direction);
-    auto* chart = lab.Find<QChartView>(QStringLiteral("differenceChart"))->chart();
-    QCOMPARE(chart->series().size(), 1);
-    const QBarSet* bars = static_cast<QBarSeries*>(chart->series().front())->barSets().front();
-    QCOMPARE(static_cast<std::size_t>(bars->count()), original.steps.size());
+    const ChartModel& chart = lab.Find<ChartWidget>(QStringLiteral("differenceChart"))->Model();
+    QVERIFY(!chart.series.empty());
+    const std::vector<QPointF>& bars = chart.series.front().points;
+    QCOMPARE(bars.size(), original.steps.size());
     for (std::size_t s = 0; s < original.steps.size(); ++s) {
         const StateGrid& grid =
             lab.Find<BitGridWidget>(QStringLiteral("differenceGrid%1").arg(s))->Grid();
@@ -341,7 +338,7 @@ void LabWindowTest::flippingABitShowsTheDifferences() {
             BlockWord(original.steps[s].block) ^ BlockWord(flipped.steps[s].block);
         QVERIFY(grid.block == flipped.steps[s].block);
         QCOMPARE(grid.lit, differ);
-        QCOMPARE(bars->at(static_cast<int>(s)), static_cast<double>(std::popcount(differ)));
+        QCOMPARE(bars[s], QPointF(static_cast<double>(s), std::popcount(differ)));
     }
     QCOMPARE(lab.Find<BitGridWidget>(QStringLiteral("differenceGrid0"))->Grid().lit,
              std::uint64_t{1} << bit);
@@ -410,7 +407,13 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     auto* heatMap = lab.Find<HeatMapWidget>(QStringLiteral("heatMap"));
     QVERIFY(heatMap->HasMatrix());
     QCOMPARE(heatMap->Matrix()[3][17], result.SacProbability(3, 17));
-    QCOMPARE(lab.Find<QChartView>(QStringLiteral("meanChart"))->chart()->series().size(), 3);
+    const ChartModel& means = lab.Find<ChartWidget>(QStringLiteral("meanChart"))->Model();
+    QVERIFY(!means.series.empty());
+    QCOMPARE(means.series.front().points.size(), std::size_t{MaxRoundCount});
+    for (int r = 0; r < MaxRoundCount; ++r) {
+        QCOMPARE(means.series.front().points[static_cast<std::size_t>(r)],
+                 QPointF(r + 1, result.byRounds[static_cast<std::size_t>(r)].meanChangedBits));
+    }
 }
 
 void LabWindowTest::sessionKeyLeavesTheFileCommandsKey_data() {
