@@ -690,7 +690,7 @@ void LabWindow::RefreshNetwork() {
             "列值 %1 的各位 (±1) 与每个单元的权重相乘求和; 只有单元 %2 的和达到 8, 超过阈值 7 "
             "(the column's ±1 bits times each unit's weights: only unit %2 sums to 8, over "
             "the threshold 7; the others reach at most %3). 输出层 output layer: 每位的和 = "
-            "该单元的输出权重 (each output bit's sum is the fired unit's weight) → %4.<br>"
+            "该单元的输出权重 (each output bit's sum is the fired unit's weight) → %4.\n"
             "S盒不动点 S-box fixed points (S[v] = v): %5")
             .arg(network.in, 2, 16, QChar(u'0'))
             .arg(network.firedUnit)
@@ -756,7 +756,7 @@ void LabWindow::RefreshPermutation() {
         fixed << QString::number(b);
     }
     wireInfo_->setText(
-        QStringLiteral("%1: 位 bit %2 → 位 bit %3. %4.<br>不动的位 bits that never move: %5 "
+        QStringLiteral("%1: 位 bit %2 → 位 bit %3. %4.\n不动的位 bits that never move: %5 "
                        "(位 63 永远不动 bit 63 never moves: the table is shuffled over 0..62 only)")
             .arg(forward ? QStringLiteral("加密的置换 the encrypting permutation")
                          : QStringLiteral("解密的置换 the decrypting permutation"))
@@ -1078,7 +1078,7 @@ void LabWindow::RefreshPatterns() {
     QString text =
         QStringLiteral(
             "%1 块 blocks. 明文中重复的块 repeated plaintext blocks: %2. 密文中重复的块 repeated "
-            "ciphertext blocks: <b>%3</b> (距离 distance: 个数 count — %4). "
+            "ciphertext blocks: %3 (距离 distance: 个数 count — %4). "
             "相同的明文块轮数相同时密文也相同: 序号相差 7 的倍数时总是如此, 轮数表中数字相同时也是 "
             "(equal plaintext blocks with the same round count give equal ciphertext: always at a "
             "distance of a multiple of 7, and wherever the schedule repeats a digit; flat areas "

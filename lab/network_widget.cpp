@@ -62,13 +62,13 @@ void NetworkWidget::paintEvent(QPaintEvent*) {
     const int bitsTop = top + (16 * side - 8 * bitSide) / 2;
 
     painter.setPen(ink);
-    painter.drawText(QRect(inLeft - text, 0, 6 * text, top - 4), Qt::AlignLeft | Qt::AlignBottom,
-                     QStringLiteral("输入列 column in\n%1").arg(network_.in, 2, 16, QChar(u'0')));
+    painter.drawText(QRect(0, 0, gridLeft - 2 * text, top - 4), Qt::AlignLeft | Qt::AlignBottom,
+                     QStringLiteral("输入列 column\nin: %1").arg(network_.in, 2, 16, QChar(u'0')));
     painter.drawText(QRect(gridLeft, 0, 16 * side, top - 4), Qt::AlignHCenter | Qt::AlignBottom,
                      QStringLiteral("匹配层 matching layer: 256 个单元 units, 阈值 threshold 7"));
     painter.drawText(
         QRect(outLeft - text, 0, 12 * text, top - 4), Qt::AlignLeft | Qt::AlignBottom,
-        QStringLiteral("输出层 output layer\n%1").arg(network_.out, 2, 16, QChar(u'0')));
+        QStringLiteral("输出层 output layer\nout: %1").arg(network_.out, 2, 16, QChar(u'0')));
 
     // The column's bits, row r = bit r of the value, as +-1.
     for (int r = 0; r < 8; ++r) {
@@ -103,6 +103,7 @@ void NetworkWidget::paintEvent(QPaintEvent*) {
             painter.drawPolygon(
                 QPolygon({cell.topRight() + QPoint(1, 0), cell.topRight() + QPoint(1 - corner, 0),
                           cell.topRight() + QPoint(1, corner)}));
+            painter.setBrush(Qt::NoBrush);
         }
     }
     for (int i = 0; i < 16; ++i) {
