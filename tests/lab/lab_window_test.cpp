@@ -147,6 +147,8 @@ class LabWindowTest : public QObject {
     void sessionKeyLeavesTheFileCommandsKey_data();
     void sessionKeyLeavesTheFileCommandsKey();
     void exportsTheViewAndCopiesTheTrace();
+    void sessionKeyText_data();
+    void sessionKeyText();
 };
 
 void LabWindowTest::gridsAreTheTrace_data() {
@@ -509,6 +511,49 @@ void LabWindowTest::exportsTheViewAndCopiesTheTrace() {
         QVERIFY(text.contains(QString::fromStdString(BlockHex(step.block))));
     }
     QVERIFY(text.startsWith(QStringLiteral("block 1, encrypt, 2 rounds (schedule digit 1)")));
+    // With every view built, the window still fits a 1280x800 screen with its frame and panel.
+    const QSize least = window.minimumSizeHint();
+    QVERIFY2(least.width() <= 1280 && least.height() <= 760,
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+}
+
+void LabWindowTest::sessionKeyText_data() {
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("smallest") << "0"
+                              << "0000000" << true;
+    QTest::newRow("largest seed") << "4294967295"
+                                  << "9999999" << true;
+    QTest::newRow("seed past 32 bits") << "4294967296"
+                                       << "3141592" << false;
+    QTest::newRow("negative seed") << "-1"
+                                   << "3141592" << false;
+    QTest::newRow("empty seed") << ""
+                                << "3141592" << false;
+    QTest::newRow("seed with a letter") << "12a"
+                                        << "3141592" << false;
+    QTest::newRow("six digits") << "1"
+                                << "314159" << false;
+    QTest::newRow("eight digits") << "1"
+                                  << "31415926" << false;
+    QTest::newRow("a letter in the schedule") << "1"
+                                              << "31415a2" << false;
+}
+
+void LabWindowTest::sessionKeyText() {
+    QFETCH(QString, seed);
+    QFETCH(QString, schedule);
+    QFETCH(bool, valid);
+    std::string error;
+    const std::optional<CipherKey> key =
+        ParseSessionKey(seed.toStdString(), schedule.toStdString(), error);
+    QCOMPARE(key.has_value(), valid);
+    QCOMPARE(error.empty(), valid);
+    if (valid) {
+        QCOMPARE(key->seed, static_cast<std::uint32_t>(seed.toULongLong()));
+        QCOMPARE(ScheduleText(*key), schedule);
+    }
 }
 
 QTEST_MAIN(LabWindowTest)
