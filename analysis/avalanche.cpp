@@ -159,8 +159,10 @@ AvalancheStatistics MeasureAvalanche(const KeyTables& key, const AvalancheOption
     Counts merged;
     std::exception_ptr failure;
 
+    std::atomic<bool> stop{false};  // set when the progress callback fails
     auto cancelled = [&] {
-        return options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed);
+        return stop.load(std::memory_order_relaxed) ||
+               (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed));
     };
     auto work = [&] {
         Counts counts;
@@ -207,9 +209,17 @@ AvalancheStatistics MeasureAvalanche(const KeyTables& key, const AvalancheOption
         std::unique_lock lock(mutex);
         while (running > 0) {
             finished.wait_for(lock, std::chrono::milliseconds(50));
-            if (options.progress && running > 0) {
+            if (options.progress && running > 0 && !failure) {
                 lock.unlock();
-                options.progress(done.load(), total);
+                try {
+                    options.progress(done.load(), total);
+                } catch (...) {
+                    // The workers stop and are joined before the error goes on.
+                    stop = true;
+                    lock.lock();
+                    failure = std::current_exception();
+                    continue;
+                }
                 lock.lock();
             }
         }

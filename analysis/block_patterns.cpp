@@ -1,27 +1,11 @@
 #include "analysis/block_patterns.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "analysis/block_bits.h"
 
 namespace jiami {
-
-namespace {
-
-void AddBlock(const Block& block, BlockPatterns& patterns,
-              std::unordered_map<std::uint64_t, std::uint64_t>& lastSeen) {
-    const std::uint64_t index = patterns.blocks++;
-    auto [it, inserted] = lastSeen.try_emplace(BlockWord(block), index);
-    if (inserted) {
-        ++patterns.distinctBlocks;
-        return;
-    }
-    ++patterns.repeatedBlocks;
-    ++patterns.distances[index - it->second];
-    it->second = index;
-}
-
-}  // namespace
 
 void BlockPatternFinder::Add(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
@@ -31,15 +15,27 @@ void BlockPatternFinder::Add(const std::uint8_t* data, std::size_t size) {
         data += take;
         size -= take;
         if (partialSize_ == BlockSize) {
-            AddBlock(partial_, patterns_, lastSeen_);
+            blocks_.emplace_back(BlockWord(partial_), blocks_.size());
             partialSize_ = 0;
         }
     }
 }
 
 BlockPatterns BlockPatternFinder::Result() const {
-    BlockPatterns result = patterns_;
+    // Sorted by value, then by index: each run of equal blocks is in file order, so each block
+    // after the first of a run is a repeat of the one just before it.
+    std::sort(blocks_.begin(), blocks_.end());
+    BlockPatterns result;
+    result.blocks = blocks_.size();
     result.trailingBytes = partialSize_;
+    for (std::size_t k = 0; k < blocks_.size(); ++k) {
+        if (k > 0 && blocks_[k].first == blocks_[k - 1].first) {
+            ++result.repeatedBlocks;
+            ++result.distances[blocks_[k].second - blocks_[k - 1].second];
+        } else {
+            ++result.distinctBlocks;
+        }
+    }
     return result;
 }
 

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "cipher/cipher.h"
 
@@ -21,15 +22,16 @@ struct BlockPatterns {
     std::map<std::uint64_t, std::uint64_t> distances;
 };
 
-// Takes a file in pieces of any size.
+// Takes a file in pieces of any size. Keeps 16 bytes per block until the result is asked for;
+// one finder belongs to one thread.
 class BlockPatternFinder {
   public:
     void Add(const std::uint8_t* data, std::size_t size);
     BlockPatterns Result() const;
 
   private:
-    std::unordered_map<std::uint64_t, std::uint64_t> lastSeen_;  // block -> latest index
-    BlockPatterns patterns_;
+    // (block, index) for every whole block; sorted when the result is asked for.
+    mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks_;
     Block partial_{};
     std::size_t partialSize_ = 0;
 };

@@ -13,7 +13,7 @@ mib=${JIAMI_BENCH_MIB:-256}
 runs=${JIAMI_BENCH_RUNS:-3}
 
 for tool in openssl /usr/bin/time cmp; do
-    command -v "$tool" >/dev/null || { echo "file_throughput: needs $tool (scripts/install-deps)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "file_throughput: needs $tool (scripts/install-deps all)" >&2; exit 1; }
 done
 cmake --build "$build" --target jiami-cli -j 6 >/dev/null
 cli=$(realpath "$build/cli/jiami-cli")

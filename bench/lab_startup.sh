@@ -12,7 +12,8 @@ build=${1:-build}
 platform=${JIAMI_BENCH_PLATFORM:-offscreen}
 runs=${JIAMI_BENCH_RUNS:-20}
 
-command -v hyperfine >/dev/null || { echo "lab_startup: needs hyperfine (scripts/install-deps)" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "lab_startup: needs hyperfine (scripts/install-deps all)" >&2; exit 1; }
+cmake -S . -B "$build" -DJIAMI_BENCH=ON >/dev/null  # the benchmarks are off by default
 cmake --build "$build" --target window_startup lab_startup -j 8 >/dev/null
 form=$(realpath "$build/bench/window_startup")
 lab=$(realpath "$build/bench/lab_startup")

@@ -12,7 +12,8 @@ build=${1:-build}
 platform=${JIAMI_BENCH_PLATFORM:-offscreen}
 runs=${JIAMI_BENCH_RUNS:-40}
 
-command -v hyperfine >/dev/null || { echo "window_startup: needs hyperfine (scripts/install-deps)" >&2; exit 1; }
+command -v hyperfine >/dev/null || { echo "window_startup: needs hyperfine (scripts/install-deps all)" >&2; exit 1; }
+cmake -S . -B "$build" -DJIAMI_BENCH=ON >/dev/null  # the benchmarks are off by default
 cmake --build "$build" --target window_startup -j 6 >/dev/null
 bin=$(realpath "$build/bench/window_startup")
 

@@ -93,11 +93,14 @@ KeyTables::KeyTables(const KeyTables& tables, const std::array<int, ScheduleLeng
     Complete();
 }
 
+// Every constructor ends here, so a compiled form built here is there for every KeyTables.
 void KeyTables::Complete() {
     signed_ = plain_;
     ConvertToSignedForm(signed_.ByteBitTable);
     ConvertToSignedForm(signed_.SubstitutionBitTable);
-    fast_ = CompileFastTables(ReadNetwork(*this));
+    // The bulk path is compiled from what the network computes, not from the tables directly.
+    const NetworkReading reading = ReadNetwork(*this);
+    fast_ = CompileFastTables(reading);
 }
 
 KeyTables::~KeyTables() = default;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "commands/commands.h"
+#include "commands/drive_lock.h"
 #include "commands/errors.h"
 #include "commands/gbk.h"
 #include "commands/text_buffer.h"
@@ -26,10 +27,13 @@ std::string TerminalText(std::string_view gbk) {
 }
 
 void RunDemo(const std::filesystem::path& drive, const CipherKey& key, Writer& out) {
+    // The whole session is one command: another program's commands come before or after it.
+    const DriveLock lock(drive);
     TextBuffer textBuffer;
-    StartupPreparation(textBuffer, drive, key);
-    EncryptCommand(textBuffer, drive);
-    DecryptCommand(textBuffer, drive);
+    std::shared_ptr<const KeyTables> keyTables;
+    StartupPreparation(textBuffer, drive, key, keyTables);
+    EncryptCommand(textBuffer, drive, *keyTables);
+    DecryptCommand(textBuffer, drive, *keyTables);
     out.Write(TerminalText(textBuffer.Text()));
 
     // Both files are as small as the text area holds; anything larger is itself a mismatch.

@@ -36,8 +36,9 @@ std::string NotWholeBlocksMessage(std::uint64_t length) {
            " bytes, not a whole number of 8-byte blocks; use --pad to pad it with spaces";
 }
 
-void EncryptStream(InputFile& in, Writer& out, bool pad, const StreamOptions& options) {
-    const StreamResult result = TransformStream(in, out, Direction::Encrypt, options);
+void EncryptStream(InputFile& in, Writer& out, const KeyTables& key, bool pad,
+                   const StreamOptions& options) {
+    const StreamResult result = TransformStream(in, out, key, Direction::Encrypt, options);
     if (!pad) {
         if (!result.tail.empty()) {
             throw DataError(NotWholeBlocksMessage(result.blocks * BlockSize + result.tail.size()),
@@ -49,15 +50,16 @@ void EncryptStream(InputFile& in, Writer& out, bool pad, const StreamOptions& op
     Block last;
     last.fill(' ');
     std::copy(result.tail.begin(), result.tail.end(), last.begin());
-    EncryptBlocks(last.data(), last.data(), 1, result.blocks);
+    EncryptBlocks(key, last.data(), last.data(), 1, result.blocks);
     out.Write(last.data(), last.size());
     if (options.progress) {
         options.progress((result.blocks + 1) * BlockSize);
     }
 }
 
-std::size_t DecryptStream(InputFile& in, Writer& out, const StreamOptions& options) {
-    return TransformStream(in, out, Direction::Decrypt, options).tail.size();
+std::size_t DecryptStream(InputFile& in, Writer& out, const KeyTables& key,
+                          const StreamOptions& options) {
+    return TransformStream(in, out, key, Direction::Decrypt, options).tail.size();
 }
 
 void RaiseTrailingBytes(const InputFile& in, std::size_t trailing) {

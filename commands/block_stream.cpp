@@ -20,12 +20,12 @@ namespace {
 // never idles while the calling thread reads or writes.
 constexpr std::size_t ChunksPerThread = 2;
 
-void Transform(Direction direction, std::uint8_t* data, std::size_t blockCount,
-               std::uint64_t firstBlockIndex) {
+void Transform(const KeyTables& key, Direction direction, std::uint8_t* data,
+               std::size_t blockCount, std::uint64_t firstBlockIndex) {
     if (direction == Direction::Encrypt) {
-        EncryptBlocks(data, data, blockCount, firstBlockIndex);
+        EncryptBlocks(key, data, data, blockCount, firstBlockIndex);
     } else {
-        DecryptBlocks(data, data, blockCount, firstBlockIndex);
+        DecryptBlocks(key, data, data, blockCount, firstBlockIndex);
     }
 }
 
@@ -73,13 +73,14 @@ void WriteChunk(Writer& out, const Chunk& chunk, const StreamOptions& options,
     }
 }
 
-StreamResult TransformOnThisThread(InputFile& in, Writer& out, Direction direction,
-                                   const StreamOptions& options, std::size_t chunkBytes) {
+StreamResult TransformOnThisThread(InputFile& in, Writer& out, const KeyTables& key,
+                                   Direction direction, const StreamOptions& options,
+                                   std::size_t chunkBytes) {
     StreamResult result;
     Chunk chunk;
     bool ended = false;
     while (!ended && ReadChunk(in, chunk, chunkBytes, result.blocks, result, ended)) {
-        Transform(direction, chunk.data.data(), chunk.wholeBytes / BlockSize,
+        Transform(key, direction, chunk.data.data(), chunk.wholeBytes / BlockSize,
                   chunk.firstBlockIndex);
         WriteChunk(out, chunk, options, result);
     }
@@ -91,8 +92,8 @@ StreamResult TransformOnThisThread(InputFile& in, Writer& out, Direction directi
 // into again only after it has been written, which bounds the memory whatever the input size.
 class Pipeline {
   public:
-    Pipeline(Direction direction, unsigned threads, std::size_t chunkBytes)
-        : direction_(direction), ring_(threads * ChunksPerThread) {
+    Pipeline(const KeyTables& key, Direction direction, unsigned threads, std::size_t chunkBytes)
+        : key_(key), direction_(direction), ring_(threads * ChunksPerThread) {
         for (Chunk& chunk : ring_) {
             chunk.data.reserve(chunkBytes);
         }
@@ -159,7 +160,7 @@ class Pipeline {
                 chunk = queue_.front();
                 queue_.pop_front();
             }
-            Transform(direction_, chunk->data.data(), chunk->wholeBytes / BlockSize,
+            Transform(key_, direction_, chunk->data.data(), chunk->wholeBytes / BlockSize,
                       chunk->firstBlockIndex);
             {
                 std::lock_guard lock(mutex_);
@@ -169,6 +170,7 @@ class Pipeline {
         }
     }
 
+    const KeyTables& key_;
     Direction direction_;
     std::vector<Chunk> ring_;
     std::mutex mutex_;
@@ -179,11 +181,11 @@ class Pipeline {
     std::vector<std::thread> workers_;
 };
 
-StreamResult TransformInPipeline(InputFile& in, Writer& out, Direction direction,
-                                 const StreamOptions& options, std::size_t chunkBytes,
-                                 unsigned threads) {
+StreamResult TransformInPipeline(InputFile& in, Writer& out, const KeyTables& key,
+                                 Direction direction, const StreamOptions& options,
+                                 std::size_t chunkBytes, unsigned threads) {
     StreamResult result;
-    Pipeline pipeline(direction, threads, chunkBytes);
+    Pipeline pipeline(key, direction, threads, chunkBytes);
     std::uint64_t nextRead = 0;   // sequence number of the next chunk to read
     std::uint64_t nextWrite = 0;  // and of the next chunk to write
     std::uint64_t blocksRead = 0;
@@ -236,7 +238,7 @@ std::string TrailingBytesMessage(std::size_t count) {
            " not a whole 8-byte block and " + (one ? "was" : "were") + " not decrypted";
 }
 
-StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
+StreamResult TransformStream(InputFile& in, Writer& out, const KeyTables& key, Direction direction,
                              const StreamOptions& options) {
     std::size_t chunkBytes = WholeChunkBytes(options.chunkBytes);
     unsigned threads = ThreadCount(options.threads);
@@ -246,27 +248,27 @@ StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
     if (std::optional<std::uint64_t> size = in.RegularFileSize(); size && *size > 0) {
         std::uint64_t chunks = (*size + chunkBytes - 1) / chunkBytes;
         if (chunks <= 1) {
-            return TransformOnThisThread(in, out, direction, options, chunkBytes);
+            return TransformOnThisThread(in, out, key, direction, options, chunkBytes);
         }
         threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
     }
-    return TransformInPipeline(in, out, direction, options, chunkBytes, threads);
+    return TransformInPipeline(in, out, key, direction, options, chunkBytes, threads);
 }
 
 void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                 Direction direction, const std::function<void()>& loopEnded,
+                 const KeyTables& key, Direction direction, const std::function<void()>& loopEnded,
                  const StreamOptions& options) {
     InputFile in(inputPath);
     AtomicFile out(outputPath);
     LastBlockKeeper keeper(out);
-    StreamResult result = TransformStream(in, keeper, direction, options);
+    StreamResult result = TransformStream(in, keeper, key, direction, options);
 
     const std::size_t tailSize = result.tail.size();
     if (direction == Direction::Encrypt && tailSize > 0) {
         // The short last block: its bytes in front of the rest of the previous block's result.
         Block block = keeper.Last();
         std::memcpy(block.data(), result.tail.data(), tailSize);
-        EncryptBlocks(block.data(), block.data(), 1, result.blocks);
+        EncryptBlocks(key, block.data(), block.data(), 1, result.blocks);
         out.Write(block.data(), tailSize);
     }
     if (loopEnded) {

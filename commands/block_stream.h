@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "cipher/cipher.h"
 #include "commands/files.h"
 
 namespace jiami {
@@ -27,10 +28,11 @@ struct StreamResult {
     std::string tail;          // the 0 to 7 bytes after the last whole block, untouched
 };
 
-// Transforms every whole 8-byte block of `in` into `out`, block i (from 0) with index i,
+// Transforms every whole 8-byte block of `in` into `out` with the tables of `key`, block i
+// (from 0) with index i,
 // written in order. The bytes of an incomplete last block are neither transformed nor written:
 // they come back in the result. Output is byte for byte what the block-by-block loop gives.
-StreamResult TransformStream(InputFile& in, Writer& out, Direction direction,
+StreamResult TransformStream(InputFile& in, Writer& out, const KeyTables& key, Direction direction,
                              const StreamOptions& options = {});
 
 // "<n> bytes at the end are not a whole 8-byte block and were not decrypted".
@@ -47,7 +49,7 @@ std::string TrailingBytesMessage(std::size_t count);
 //            runs before that commit, as the loop has ended.
 // `options` chooses the threads, the chunk size and a progress callback, as for TransformStream.
 void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
-                 Direction direction, const std::function<void()>& loopEnded = {},
-                 const StreamOptions& options = {});
+                 const KeyTables& key, Direction direction,
+                 const std::function<void()>& loopEnded = {}, const StreamOptions& options = {});
 
 }  // namespace jiami

@@ -1,8 +1,6 @@
 #include "commands/commands.h"
 
 #include <exception>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -29,23 +27,6 @@ constexpr std::string_view SampleLines[] = {
 constexpr std::string_view EncryptingLine = "\xbc\xd3\xc3\xdc\xb9\xfd\xb3\xcc";  // 加密过程
 constexpr std::string_view DecryptingLine = "\xbd\xe2\xc3\xdc\xb9\xfd\xb3\xcc";  // 解密过程
 constexpr std::string_view EndLine = "\xbd\xe1\xca\xf8";                         // 结束
-
-bool SameKey(const CipherKey& a, const CipherKey& b) {
-    return a.seed == b.seed && a.RoundSchedule == b.RoundSchedule;
-}
-
-// The tables are process-wide: build them only when another key (or none) is built.
-void EnsureCipherTables(const CipherKey& key) {
-    static std::mutex mutex;
-    static std::optional<CipherKey> built;
-    std::lock_guard lock(mutex);
-    if (built && SameKey(*built, key)) {
-        return;
-    }
-    built.reset();
-    BuildCipherTables(key);
-    built = key;
-}
 
 std::string LengthLine(std::uint64_t length) {
     return "i=" + std::to_string(length);
@@ -75,10 +56,25 @@ bool FileExists(const std::filesystem::path& path) {
     return std::filesystem::exists(path, ignored);
 }
 
+// The padded plaintext is shown again once written: a text that would not fit then is refused
+// now, while nothing is written, rather than after "xf.txt" is replaced and with a "yf.txt"
+// left that belongs to another text.
+void RejectWhatWillNotFit(const TextBuffer& textBuffer, const std::filesystem::path& plaintext) {
+    TextBuffer planned = textBuffer;
+    for (std::string_view line : SampleLines) {
+        planned.Add(line);
+    }
+    std::string file = planned.Text();
+    file.append(BlockSize - file.size() % BlockSize, ' ');
+    if (!TextBuffer::Fits(file)) {
+        throw Error("Text exceeds memo capacity", plaintext);
+    }
+}
+
 }  // namespace
 
 void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& drive,
-                        const CipherKey& key) {
+                        const CipherKey& key, std::shared_ptr<const KeyTables>& keyTables) {
     const std::filesystem::path sample = drive / PlaintextFileName;
     std::exception_ptr failure;
     try {
@@ -90,7 +86,7 @@ void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& dri
         // An older "yf.txt" must still decrypt, so the tables are built all the same.
         failure = std::current_exception();
     }
-    EnsureCipherTables(key);
+    keyTables = BuildKeyTables(key);
     if (failure) {
         std::rethrow_exception(failure);
     }
@@ -106,8 +102,10 @@ std::uint64_t CountTextLength(const std::filesystem::path& path) {
     return length;
 }
 
-void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive) {
+void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive,
+                    const KeyTables& key) {
     const std::filesystem::path plaintext = drive / PlaintextFileName;
+    RejectWhatWillNotFit(textBuffer, plaintext);
 
     // The text with the sample lines becomes the plaintext.
     if (FileExists(plaintext)) {
@@ -130,14 +128,15 @@ void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive) 
     textBuffer.Add(LengthLine(CountTextLength(plaintext)));
     textBuffer.Add(EncryptingLine);
     BlockStream(
-        plaintext, drive / CiphertextFileName, Direction::Encrypt, [&] { textBuffer.Add(EndLine); },
-        CommandStreamOptions());
+        plaintext, drive / CiphertextFileName, key, Direction::Encrypt,
+        [&] { textBuffer.Add(EndLine); }, CommandStreamOptions());
 }
 
-void DecryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive) {
+void DecryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive,
+                    const KeyTables& key) {
     textBuffer.Add(DecryptingLine);
     BlockStream(
-        drive / CiphertextFileName, drive / DecryptedFileName, Direction::Decrypt,
+        drive / CiphertextFileName, drive / DecryptedFileName, key, Direction::Decrypt,
         [&] { textBuffer.Add(EndLine); }, CommandStreamOptions());
 }
 

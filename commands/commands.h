@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 #include "cipher/cipher.h"
 #include "commands/text_buffer.h"
@@ -14,20 +15,24 @@ inline constexpr const char* PlaintextFileName = "xf.txt";
 inline constexpr const char* CiphertextFileName = "yf.txt";
 inline constexpr const char* DecryptedFileName = "zf.txt";
 
-// Writes the eight-x sample "xf.txt", loads the text buffer from it and builds the cipher tables
-// for `key` (once per process and key). When the sample file cannot be written the tables are
-// still built, and the error is raised afterwards.
+// Writes the eight-x sample "xf.txt", loads the text buffer from it and builds the tables of
+// `key` into `keyTables`, which the Encrypt and Decrypt commands then take. When the sample
+// file cannot be written the tables are still built (an older "yf.txt" must still decrypt),
+// and the error is raised afterwards. When `key` itself is refused, `keyTables` is left as it
+// was.
 void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& drive,
-                        const CipherKey& key = CipherKey{});
+                        const CipherKey& key, std::shared_ptr<const KeyTables>& keyTables);
 
 // The number of bytes in the file, every byte counted (a Ctrl-Z byte too).
 std::uint64_t CountTextLength(const std::filesystem::path& path);
 
 // Saves the text buffer and the sample lines as "xf.txt", pads it with 1 to 8 spaces to whole
 // blocks, shows it with its length and encrypts it into "yf.txt", adding the status lines.
-void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive);
+void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive,
+                    const KeyTables& key);
 
 // Decrypts "yf.txt" into "zf.txt", adding the status lines.
-void DecryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive);
+void DecryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive,
+                    const KeyTables& key);
 
 }  // namespace jiami

@@ -9,44 +9,44 @@
 namespace jiami {
 
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const std::string& message, std::filesystem::path path = {})
         : std::runtime_error(message), path_(std::move(path)) {}
 
     const std::filesystem::path& Path() const noexcept { return path_; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // A failed file operation. The message is the platform's text for the cause (PlatformText),
 // unless the operation has a text of its own ("Cannot open file ..."); errno is kept beside it.
 class IoError : public Error {
-public:
+  public:
     IoError(int errnum, std::filesystem::path path);
     IoError(int errnum, std::filesystem::path path, const std::string& message);
 
     int Errno() const noexcept { return errno_; }
 
-private:
+  private:
     int errno_;
 };
 
 // Data that is not what the operation needs: a ciphertext that is not whole blocks, say.
 class DataError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 // Text that cannot be encoded in GBK; the message names the character and its line.
 class EncodingError : public Error {
-public:
+  public:
     using Error::Error;
 };
 
 // An invalid settings value; the message names the file, the key and what is expected.
 class SettingsError : public Error {
-public:
+  public:
     using Error::Error;
 };
 

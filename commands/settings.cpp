@@ -1,6 +1,9 @@
 #include "commands/settings.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -8,14 +11,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <map>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "commands/errors.h"
-#include "commands/files.h"
 #include "commands/gbk.h"
 
 namespace jiami {
@@ -47,44 +48,57 @@ int HexValue(char c) {
     return -1;
 }
 
-// Reads `count` hex digits at `s[i]`, or nothing when they are not all there.
-std::optional<char32_t> HexAt(std::string_view s, std::size_t i, std::size_t count) {
-    if (i + count > s.size()) {
+// The code point of the well-formed UTF-8 at `s[i]`, moving `i` past it; nothing for an
+// overlong form, a surrogate, anything past U+10FFFF or a broken sequence.
+std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (b < 0x80) {
+        ++i;
+        return b;
+    } else if ((b & 0xE0) == 0xC0) {
+        length = 2, c = b & 0x1F, least = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        length = 3, c = b & 0x0F, least = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        length = 4, c = b & 0x07, least = 0x10000;
+    } else {
         return std::nullopt;
     }
-    char32_t v = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        int h = HexValue(s[i + k]);
-        if (h < 0) {
+    if (i + length > s.size()) {
+        return std::nullopt;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(s[i + k]);
+        if ((next & 0xC0) != 0x80) {
             return std::nullopt;
         }
-        v = v << 4 | static_cast<char32_t>(h);
+        c = c << 6 | (next & 0x3F);
     }
-    return v;
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        return std::nullopt;
+    }
+    i += length;
+    return c;
 }
 
-// Key and group names: QSettings writes characters outside [A-Za-z0-9_.-] as %XX or %UXXXX,
-// and the separators inside a key as backslashes.
-std::string UnescapeKey(std::string_view key) {
-    std::string out;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        char c = key[i];
-        if (c == '%') {
-            if (i + 1 < key.size() && key[i + 1] == 'U') {
-                if (auto v = HexAt(key, i + 2, 4)) {
-                    AppendUtf8(out, *v);
-                    i += 5;
-                    continue;
-                }
-            } else if (auto v = HexAt(key, i + 1, 2)) {
-                AppendUtf8(out, *v);
-                i += 2;
-                continue;
-            }
+// QSettings' @ByteArray(...): each character stands for the byte of its Latin-1 code, so that
+// names that are not UTF-8 fit in a UTF-8 file as \xHH escapes; a character beyond Latin-1
+// becomes '?', as QSettings reads it.
+std::string Latin1Bytes(std::string_view utf8) {
+    std::string bytes;
+    for (std::size_t i = 0; i < utf8.size();) {
+        const std::optional<char32_t> c = DecodeUtf8(utf8, i);
+        if (!c) {
+            bytes += '?';
+            ++i;
+            continue;
         }
-        out += c == '\\' ? '/' : c;
+        bytes += *c <= 0xFF ? static_cast<char>(*c) : '?';
     }
-    return out;
+    return bytes;
 }
 
 // A value as QSettings writes a string: parts in double quotes keep their spaces, and
@@ -154,68 +168,101 @@ std::string UnescapeValue(std::string_view raw) {
     if (out.starts_with("@@")) {
         out.erase(0, 1);
     } else if (out.starts_with("@ByteArray(") && out.ends_with(")")) {
-        out = out.substr(11, out.size() - 12);
+        out = Latin1Bytes(std::string_view(out).substr(11, out.size() - 12));
     }
     return out;
 }
 
-// key ("group/name") -> raw value, the last line of a key winning.
-std::map<std::string, std::string, std::less<>> ParseIni(std::string_view text) {
-    std::map<std::string, std::string, std::less<>> values;
-    if (text.starts_with("\xEF\xBB\xBF")) {
-        text.remove_prefix(3);
+// The file's lines as the reader sees them, each with its number, and the errors that name
+// the file and a line, never the line's text (it may hold anything, escape codes included).
+class Lines {
+  public:
+    Lines(std::string_view text, const std::filesystem::path& file) : text_(text), file_(file) {
+        if (text_.starts_with("\xEF\xBB\xBF")) {
+            text_.remove_prefix(3);
+        } else if (text_.starts_with("\xFF\xFE") || text_.starts_with("\xFE\xFF")) {
+            Fail(1, "UTF-16 text; a settings file is UTF-8");
+        }
     }
-    std::string group;
-    while (!text.empty()) {
-        std::size_t end = text.find('\n');
-        std::string_view line = Trim(text.substr(0, end));
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.empty() || line[0] == ';' || line[0] == '#') {
-            continue;
+
+    // The next line without its line end, or nothing at the end of the file.
+    std::optional<std::string_view> Next() {
+        if (text_.empty()) {
+            return std::nullopt;
         }
-        if (line[0] == '[') {
-            std::string_view name = line.substr(1, line.find(']') - 1);
-            group = name == "General" ? std::string() : UnescapeKey(name);
-            continue;
+        ++number_;
+        const std::size_t end = text_.find('\n');
+        std::string_view line = text_.substr(0, end);
+        text_.remove_prefix(end == std::string_view::npos ? text_.size() : end + 1);
+        if (line.ends_with('\r') && end != std::string_view::npos) {
+            line.remove_suffix(1);
         }
-        std::size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
-            continue;
+        if (line.find('\0') != std::string_view::npos) {
+            Fail(number_, "a NUL byte; a settings file is UTF-8 text");
         }
-        std::string key = UnescapeKey(Trim(line.substr(0, eq)));
-        std::string full = group.empty() ? key : group + "/" + key;
-        values[full] = std::string(Trim(line.substr(eq + 1)));
+        if (line.find('\r') != std::string_view::npos) {
+            Fail(number_, "a line ended by CR alone; lines end with LF or CR LF");
+        }
+        if (!IsUtf8(line)) {
+            Fail(number_, "not UTF-8 text");
+        }
+        return line;
     }
-    return values;
+
+    [[noreturn]] void Fail(std::string_view what) const { Fail(number_, what); }
+
+  private:
+    [[noreturn]] void Fail(std::size_t line, std::string_view what) const {
+        throw SettingsError(
+            file_.string() + ": line " + std::to_string(line) + ": " + std::string(what), file_);
+    }
+
+    static bool IsUtf8(std::string_view s) {
+        for (std::size_t i = 0; i < s.size();) {
+            if (!DecodeUtf8(s, i)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string_view text_;
+    const std::filesystem::path& file_;
+    std::size_t number_ = 0;
+};
+
+// What a value must be, for the message about one that is not.
+[[noreturn]] void FailValue(const Lines& lines, std::string_view key, std::string_view expected) {
+    lines.Fail(std::string(key) + ": expected " + std::string(expected));
 }
 
-[[noreturn]] void ThrowInvalid(const std::filesystem::path& file, std::string_view key,
-                               std::string_view expected, std::string_view got) {
-    throw SettingsError(file.string() + ": " + std::string(key) + ": expected " +
-                            std::string(expected) + ", got \"" + std::string(got) + "\"",
-                        file);
-}
-
-std::uint32_t ParseSeed(const std::string& value, const std::filesystem::path& file) {
+std::uint32_t ParseSeed(const std::string& value, const Lines& lines) {
     std::uint32_t seed = 0;
     const char* end = value.data() + value.size();
     auto [ptr, ec] = std::from_chars(value.data(), end, seed);
     bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
     if (!digitsOnly || ec != std::errc() || ptr != end) {
-        ThrowInvalid(file, "cipher/seed", "a whole number from 0 to 4294967295", value);
+        FailValue(lines, "cipher/seed", "a whole number from 0 to 4294967295");
     }
     return seed;
 }
 
-std::array<int, 7> ParseRoundSchedule(const std::string& value, const std::filesystem::path& file) {
+std::array<int, 7> ParseRoundSchedule(const std::string& value, const Lines& lines) {
     if (value.size() != 7 || value.find_first_not_of("0123456789") != std::string::npos) {
-        ThrowInvalid(file, "cipher/roundSchedule", "exactly seven digits 0-9", value);
+        FailValue(lines, "cipher/roundSchedule", "exactly seven digits 0-9");
     }
     std::array<int, 7> schedule{};
     for (std::size_t i = 0; i < 7; ++i) {
         schedule[i] = value[i] - '0';
     }
     return schedule;
+}
+
+std::filesystem::path ParseDrive(const std::string& value, const Lines& lines) {
+    if (value.find('\0') != std::string::npos) {
+        FailValue(lines, "files/drive", "a folder name without NUL characters");
+    }
+    return value;
 }
 
 std::string HomeFolder() {
@@ -245,39 +292,91 @@ std::filesystem::path DefaultSettingsPath() {
     return config / "jiami" / "jiami.conf";
 }
 
-Settings ReadSettings(const std::filesystem::path& file) {
-    std::optional<std::string> text;
-    try {
-        text = ReadWholeFile(file, SettingsFileLimit);
-    } catch (const IoError& e) {
-        if (e.Errno() == ENOENT) {
+Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind) {
+    // Without blocking: a FIFO or a device here must be refused, not waited on.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT && kind == SettingsFile::Default) {
             return Settings{};
         }
-        throw;
+        throw IoError(errno, file);
     }
-    if (!text) {
-        throw SettingsError(file.string() + ": larger than 1 MiB, not a settings file", file);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        throw IoError(errno, file);
     }
-    return ParseSettings(*text, file);
+    if (!S_ISREG(status.st_mode)) {
+        throw SettingsError(file.string() + ": not a regular file", file);
+    }
+    std::string text;
+    char buffer[65536];
+    while (text.size() <= SettingsFileLimit) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            throw IoError(errno, file);
+        }
+        if (n == 0) {
+            return ParseSettings(text, file);
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    throw SettingsError(file.string() + ": larger than 1 MiB, not a settings file", file);
 }
 
 Settings ParseSettings(std::string_view text, const std::filesystem::path& file) {
+    enum class Section { None, Files, Cipher };
     Settings settings;
-    const auto values = ParseIni(text);
-    if (auto it = values.find("files/drive"); it != values.end()) {
-        std::string drive = UnescapeValue(it->second);
-        if (drive.find('\0') != std::string::npos) {
-            ThrowInvalid(file, "files/drive", "a folder", drive.substr(0, drive.find('\0')));
+    Lines lines(text, file);
+    Section section = Section::None;
+    while (const std::optional<std::string_view> next = lines.Next()) {
+        const std::string_view line = Trim(*next);
+        if (line.empty() || line[0] == ';' || line[0] == '#') {
+            continue;
         }
-        settings.drive = drive;
-    }
-    if (auto it = values.find("cipher/seed"); it != values.end()) {
-        settings.key.seed = ParseSeed(UnescapeValue(it->second), file);
-    }
-    if (auto it = values.find("cipher/roundSchedule"); it != values.end()) {
-        settings.key.RoundSchedule = ParseRoundSchedule(UnescapeValue(it->second), file);
+        if (line[0] == '[') {
+            if (line == "[files]") {
+                section = Section::Files;
+            } else if (line == "[cipher]") {
+                section = Section::Cipher;
+            } else {
+                lines.Fail("not a known section; the sections are [files] and [cipher]");
+            }
+            continue;
+        }
+        const std::size_t eq = line.find('=');
+        if (eq == std::string_view::npos) {
+            lines.Fail("not a comment, a [section] or a key=value line");
+        }
+        const std::string_view key = Trim(line.substr(0, eq));
+        const std::string value = UnescapeValue(Trim(line.substr(eq + 1)));
+        // A key given twice: the last one counts, as in QSettings; each must be valid.
+        if (section == Section::Files && key == "drive") {
+            settings.drive = ParseDrive(value, lines);
+        } else if (section == Section::Cipher && key == "seed") {
+            settings.key.seed = ParseSeed(value, lines);
+        } else if (section == Section::Cipher && key == "roundSchedule") {
+            settings.key.RoundSchedule = ParseRoundSchedule(value, lines);
+        } else if (section == Section::Files) {
+            lines.Fail("not a known key of [files]; its key is drive");
+        } else if (section == Section::Cipher) {
+            lines.Fail("not a known key of [cipher]; its keys are seed and roundSchedule");
+        } else {
+            lines.Fail("a key before any section; the sections are [files] and [cipher]");
+        }
     }
     return settings;
+}
+
+void DisableCoreDumps() {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);  // lowering a limit is always allowed
 }
 
 std::filesystem::path DriveFolder(const Settings& settings) {

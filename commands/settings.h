@@ -1,4 +1,5 @@
-// jiami's settings: one INI file per user, in the format QSettings reads and writes.
+// jiami's settings: one INI file per user, in the format QSettings reads and writes, read
+// strictly (a typo is an error, never the built-in key):
 //
 //   [files]
 //   drive=/path/to/folder        the folder that holds xf.txt, yf.txt, zf.txt (default: the
@@ -25,13 +26,25 @@ struct Settings {
 // folder of the user's account entry; SettingsError when there is none.
 std::filesystem::path DefaultSettingsPath();
 
-// Reads the file; a missing file means all defaults. Raises SettingsError naming the file, the
-// key and what is expected for an invalid value, IoError when the file exists but cannot be
-// read.
-Settings ReadSettings(const std::filesystem::path& file);
+// Which settings file: the default one may be missing (all defaults), a file the user named
+// must exist.
+enum class SettingsFile { Default, Named };
 
-// The same from the file's text; `file` only names it in messages.
+// Reads the file, which must be a regular file (one of another kind is refused at once, not
+// waited on). The reader is strict, so that a typo never falls back to the built-in key: every
+// line is a comment (";" or "#"), a blank, "[files]", "[cipher]", or one of their keys
+// ("drive"; "seed", "roundSchedule") "=" a value, in UTF-8 (a BOM allowed), each line ended by
+// LF or CR LF. Raises SettingsError naming the file and the line (never the line's text, nor the
+// value given; for a value, the key and what is expected), IoError when the file cannot be read
+// or a named one does not exist.
+Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind = SettingsFile::Default);
+
+// The same from the file's text, by the same rules; `file` only names it in messages.
 Settings ParseSettings(std::string_view text, const std::filesystem::path& file);
+
+// Turns core dumps off for good (RLIMIT_CORE 0, soft and hard): the key read from the settings
+// is in the process's memory, and a core file would keep it on disk. Programs call it first.
+void DisableCoreDumps();
 
 // The drive folder of the settings: `drive`, or the current working directory when empty.
 std::filesystem::path DriveFolder(const Settings& settings);

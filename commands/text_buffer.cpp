@@ -69,6 +69,24 @@ void TextBuffer::SaveToFile(const std::filesystem::path& path) const {
     file->Commit();
 }
 
+bool TextBuffer::Fits(std::string_view file) {
+    if (file.size() > Capacity) {
+        return false;
+    }
+    // The length of ToCrLf(text) without building it: every lone CR or LF grows by one byte.
+    const std::string_view text = file.substr(0, file.find('\0'));
+    std::size_t length = text.size();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool pair = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (pair) {
+            ++i;
+        } else if (text[i] == '\r' || text[i] == '\n') {
+            ++length;
+        }
+    }
+    return length <= Capacity;
+}
+
 void TextBuffer::LoadFromFile(const std::filesystem::path& path) {
     std::optional<InputFile> file;
     try {

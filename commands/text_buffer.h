@@ -10,7 +10,7 @@
 namespace jiami {
 
 class TextBuffer {
-public:
+  public:
     // The most bytes the text area holds; a larger file is refused on load.
     static constexpr std::size_t Capacity = 16 * 1024 * 1024;
 
@@ -31,11 +31,14 @@ public:
     // than Capacity; on any failure the text stays as it was.
     void LoadFromFile(const std::filesystem::path& path);
 
+    // Whether a file of these bytes loads (LoadFromFile) without exceeding Capacity.
+    static bool Fits(std::string_view file);
+
     const std::string& Text() const noexcept { return text_; }
     // What the user typed into the text area, already encoded in GBK.
     void SetText(std::string text) { text_ = std::move(text); }
 
-private:
+  private:
     std::string text_;
 };
 

@@ -2,24 +2,17 @@
 // opens the lab's window and ends when it closes.
 #include <QApplication>
 #include <QIcon>
-#include <cstring>
 #include <iostream>
 
+#include "commands/settings.h"
+#include "lab/command_line.h"
 #include "lab/lab_window.h"
 
 int main(int argc, char* argv[]) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::cout << "Usage: jiami-lab\n"
-                     "Shows jiami's block cipher at work on one block: every round, the threshold\n"
-                     "network, the permutation, dependencies, the avalanche and the patterns a\n"
-                     "ciphertext keeps. The key is the settings' key "
-                     "($XDG_CONFIG_HOME/jiami/jiami.conf);\n"
-                     "another key typed in the lab lasts for the session only.\n";
-        return 0;
-    }
-    if (argc > 1) {
-        std::cerr << "jiami-lab: takes no arguments (try --help)\n";
-        return 2;
+    jiami::DisableCoreDumps();  // the key is in memory
+    if (const std::optional<int> status =
+            jiami::HandleLabArguments(argc, argv, std::cout, std::cerr)) {
+        return *status;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("jiami-lab"));
@@ -27,8 +20,7 @@ int main(int argc, char* argv[]) {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/jiami-lab.png")));
 
     std::filesystem::path drive;
-    jiami::LabKey key = jiami::LabKey::FromDefaultSettings(drive);
-    jiami::LabWindow window(std::move(key), drive);
+    jiami::LabWindow window(jiami::LabKey::FromDefaultSettings(drive), drive);
     window.show();
     return QApplication::exec();
 }

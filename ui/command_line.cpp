@@ -6,14 +6,18 @@ namespace jiami {
 
 namespace {
 
+constexpr std::string_view Version = "jiami " JIAMI_VERSION "\n";
+
 constexpr std::string_view Usage =
-    "Usage: jiami\n"
+    "Usage: jiami [--help | --version]\n"
     "\n"
     "The jiami desktop window: a text area and the buttons 打开 (Open), 加密 (Encrypt),\n"
     "解密 (Decrypt) and 退出 (Exit). It takes no options. At start it writes xf.txt with eight\n"
     "x characters; Encrypt writes xf.txt and yf.txt, Decrypt writes zf.txt, all in the drive\n"
     "folder: the current folder, or files/drive in ~/.config/jiami/jiami.conf.\n"
-    "For files of any size and for use without a display, see jiami-cli --help.\n";
+    "For files of any size and for use without a display, see jiami-cli --help.\n"
+    "\n"
+    "This is jiami " JIAMI_VERSION ".\n";
 
 }  // namespace
 
@@ -25,6 +29,10 @@ std::optional<int> HandleArguments(int argc, const char* const* argv, std::ostre
     const std::string_view first = argv[1];
     if (argc == 2 && (first == "--help" || first == "-h")) {
         out << Usage;
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        out << Version;
         return 0;
     }
     err << "jiami: unexpected argument '" << first

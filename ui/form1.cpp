@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include "commands/commands.h"
+#include "commands/drive_lock.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/memo_text.h"
@@ -101,7 +102,10 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::FormCreate() {
     RunHandler(*errorDisplay_, this, [this] {
         ReadSettingsAtStart();
-        RunOnBuffer([this] { StartupPreparation(textBuffer_, drive_, key_); });
+        RunOnBuffer([this] {
+            const DriveLock lock(drive_);  // each command waits for other programs' in the folder
+            StartupPreparation(textBuffer_, drive_, key_, keyTables_);
+        });
     });
 }
 
@@ -124,14 +128,20 @@ void TForm1::exitClick() {
 void TForm1::jiamiClick() {
     RunHandler(*errorDisplay_, this, [this] {
         const std::filesystem::path& drive = ConfiguredDrive();
-        RunOnBuffer([&] { EncryptCommand(textBuffer_, drive); });
+        RunOnBuffer([&] {
+            const DriveLock lock(drive);
+            EncryptCommand(textBuffer_, drive, *keyTables_);
+        });
     });
 }
 
 void TForm1::jiemiClick() {
     RunHandler(*errorDisplay_, this, [this] {
         const std::filesystem::path& drive = ConfiguredDrive();
-        RunOnBuffer([&] { DecryptCommand(textBuffer_, drive); });
+        RunOnBuffer([&] {
+            const DriveLock lock(drive);
+            DecryptCommand(textBuffer_, drive, *keyTables_);
+        });
     });
 }
 

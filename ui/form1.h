@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "commands/settings.h"
 #include "commands/text_buffer.h"
@@ -66,7 +67,8 @@ class TForm1 : public QWidget {
     TextBuffer textBuffer_;
     std::filesystem::path drive_;
     CipherKey key_;
-    std::exception_ptr settingsError_;  // set when the settings could not be read
+    std::shared_ptr<const KeyTables> keyTables_;  // built at start-up from key_
+    std::exception_ptr settingsError_;            // set when the settings could not be read
 };
 
 }  // namespace jiami

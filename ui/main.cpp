@@ -3,12 +3,14 @@
 #include <QIcon>
 #include <iostream>
 
+#include "commands/settings.h"
 #include "ui/command_line.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/form1.h"
 
 int main(int argc, char* argv[]) {
+    jiami::DisableCoreDumps();
     if (const std::optional<int> status =
             jiami::HandleArguments(argc, argv, std::cout, std::cerr)) {
         return *status;

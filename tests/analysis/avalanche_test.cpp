@@ -164,6 +164,13 @@ TEST(MeasureAvalanche, ReportsProgressAndStopsWhenCancelled) {
     EXPECT_EQ(counted, part.samples);
 }
 
+TEST(MeasureAvalanche, AFailingProgressCallbackStopsTheWorkAndIsPassedOn) {
+    const auto key = BuildKeyTables();
+    AvalancheOptions options = Options(50'000'000, 3);
+    options.progress = [](std::uint64_t, std::uint64_t) { throw std::runtime_error("stop here"); };
+    EXPECT_THROW(MeasureAvalanche(*key, options), std::runtime_error);
+}
+
 TEST(MeasureAvalanche, RefusesAMatrixRoundCountOutsideOneToTen) {
     const auto key = BuildKeyTables();
     for (int bad : {0, 11}) {

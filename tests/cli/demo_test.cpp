@@ -96,5 +96,30 @@ TEST_F(DemoTest, FailuresExitWithStatus1AndAMessage) {
     }
 }
 
+// Twelve demos at once in one folder, five times over: each holds the folder for its whole
+// session, so every one succeeds (its own zf.txt equals its own xf.txt) and the three files
+// left belong together.
+TEST_F(DemoTest, ConcurrentDemosInOneFolderTakeTurns) {
+    std::filesystem::create_directories(Path("shared"));
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<RunningChild> demos;
+        for (int i = 0; i < 12; ++i) {
+            demos.push_back(StartChild({JIAMI_CLI, "demo", P("shared")}, dir_));
+        }
+        for (RunningChild& demo : demos) {
+            EXPECT_EQ(WaitChild(demo), 0);
+        }
+        const std::string xf = ReadFile(Path("shared/xf.txt"));
+        EXPECT_EQ(GbkToUtf8(xf), PaddedText);
+        const CliRun decrypted = Run({"decrypt", P("shared/yf.txt"), "-"});
+        EXPECT_EQ(decrypted.status, 0) << decrypted.err;
+        EXPECT_EQ(decrypted.out, xf);  // yf.txt is the ciphertext of this xf.txt
+        EXPECT_EQ(ReadFile(Path("shared/zf.txt")), xf);
+        EXPECT_EQ(test::Names(Path("shared")),
+                  (std::vector<std::string>{"xf.txt", "yf.txt", "zf.txt"}));
+    }
+}
+
 }  // namespace
 }  // namespace jiami::test

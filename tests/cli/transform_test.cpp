@@ -1,6 +1,8 @@
 // jiami-cli encrypt and decrypt: round trips through files and pipes, the key from the
 // settings, the refusal of inputs that are not whole blocks, and failures that must leave OUT
 // as it was.
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,17 +23,17 @@ constexpr std::size_t MiB = std::size_t{1} << 20;  // the block stream's default
 // The ciphertext of whole blocks computed here: block by block through the network for small
 // inputs, through the bulk path (checked against the network by the cipher's own tests) for
 // large ones.
-std::string Encrypted(const std::string& plain, const CipherKey& key = {}) {
-    BuildCipherTables(key);
+std::string Encrypted(const std::string& plain, const CipherKey& cipherKey = {}) {
+    const auto key = BuildKeyTables(cipherKey);
     std::string cipher = plain;
     auto* bytes = reinterpret_cast<std::uint8_t*>(cipher.data());
     const std::size_t blocks = cipher.size() / BlockSize;
     if (cipher.size() <= 8192) {
         for (std::size_t i = 0; i < blocks; ++i) {
-            EncryptBlock(bytes + BlockSize * i, bytes + BlockSize * i, i);
+            EncryptBlock(*key, bytes + BlockSize * i, bytes + BlockSize * i, i);
         }
     } else {
-        EncryptBlocks(bytes, bytes, blocks, 0);
+        EncryptBlocks(*key, bytes, bytes, blocks, 0);
     }
     return cipher;
 }
@@ -53,7 +55,7 @@ TEST_P(RoundTripTest, FilesAndPipesAndThreadCountsAgree) {
 
     ExpectSuccess(Run({"encrypt", "--threads", "1", "plain", "one"}));
     ExpectSuccess(Run({"encrypt", "plain", "all"}));
-    ExpectSuccess(Run(CliCall{{"encrypt", "--threads", "3", "-", "fromPipe"}, plain}));
+    ExpectSuccess(Run(CliCall{{"encrypt", "-t", "3", "-", "fromPipe"}, plain}));
     const CliRun piped = Run(CliCall{{"encrypt", "--threads=5", "-", "-"}, plain});
     ExpectSuccess(piped);
     EXPECT_TRUE(ReadFile(Path("one")) == expected);
@@ -93,15 +95,12 @@ TEST_F(KeyTest, TheKeyComesFromTheSettingsFile) {
     const std::vector<Row> rows = {
         {"built-in key without a settings file", {}, nullptr, CipherKey{}},
         {"--settings FILE", {"--settings", "given.conf"}, nullptr, key},
+        {"-s FILE", {"-s", "given.conf"}, nullptr, key},
         {"--settings=FILE over the default file",
          {"--settings=given.conf"},
          "[cipher]\nseed=1\n",
          key},
         {"the default file", {}, settings.c_str(), key},
-        {"a missing --settings file means the built-in key",
-         {"--settings", "none.conf"},
-         settings.c_str(),
-         CipherKey{}},
     };
     WriteFile(Path("given.conf"), settings);
     for (const Row& row : rows) {
@@ -124,14 +123,63 @@ TEST_F(KeyTest, TheKeyComesFromTheSettingsFile) {
     }
 }
 
-TEST_F(KeyTest, AnInvalidSettingsFileIsAnErrorAndWritesNothing) {
+// Every settings file that is not exactly right stops the command with status 1 and a message
+// naming the file (and the line), before anything is written, never echoing what was given,
+// and never falling back to the built-in key. encrypt, decrypt and demo read it alike.
+TEST_F(KeyTest, ASettingsFileThatIsNotRightIsAnErrorAndWritesNothing) {
     WriteFile(Path("plain"), std::string(16, 'p'));
-    WriteFile(Path("bad.conf"), "[cipher]\nseed=banana\n");
-    const CliRun run = Run({"encrypt", "--settings", "bad.conf", "plain", "cipher"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("bad.conf"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("seed"), std::string::npos) << run.err;
-    EXPECT_EQ(Names(), (std::vector<std::string>{"bad.conf", "plain"}));
+    std::filesystem::create_directories(Path("config/jiami"));
+    std::filesystem::create_directories(Path("folder.conf"));
+    ASSERT_EQ(::mkfifo(Path("fifo.conf").c_str(), 0600), 0);
+    const std::string fallback = Path("config/jiami/jiami.conf");
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string text;  // the file's text: given.conf with --settings, else the default file
+        std::string message;
+    };
+    const std::string given = P("given.conf");
+    const std::vector<Row> rows = {
+        {"--settings FILE missing", {"--settings", "none.conf"}, "", "none.conf: File not found"},
+        {"--settings a folder", {"-s", "folder.conf"}, "", "folder.conf: not a regular file"},
+        {"--settings a FIFO", {"-s", "fifo.conf"}, "", "fifo.conf: not a regular file"},
+        {"a section in capitals", {"-s", given}, "[Cipher]\nseed=5\n", given + ": line 1: "},
+        {"a key in capitals", {}, "[cipher]\nSeed=5\n", fallback + ": line 2: "},
+        {"an escape sequence in a value",
+         {"-s", given},
+         "[cipher]\nseed=5\x1b]0;title\x07\n",
+         given + ": line 2: cipher/seed: expected a whole number from 0 to 4294967295"},
+        {"eight digits",
+         {},
+         "[cipher]\nroundSchedule=31415926\n",
+         fallback + ": line 2: cipher/roundSchedule: expected exactly seven digits 0-9"},
+        {"CR-only line ends", {}, "[cipher]\rseed=5\r", fallback + ": line 1: "},
+        {"UTF-16", {"-s", given}, std::string("\xFF\xFE[\0", 4), given + ": line 1: UTF-16"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove(Path("given.conf"));
+        std::filesystem::remove(fallback);
+        WriteFile(row.options.empty() ? std::filesystem::path(fallback) : Path("given.conf"),
+                  row.text);
+        for (const char* command : {"encrypt", "decrypt", "demo"}) {
+            std::vector<std::string> args{command};
+            args.insert(args.end(), row.options.begin(), row.options.end());
+            if (std::string(command) != "demo") {
+                args.insert(args.end(), {"plain", "out"});
+            } else {
+                args.push_back(P("demo"));
+            }
+            const CliRun run = Run(args);
+            EXPECT_EQ(run.status, 1) << command;
+            EXPECT_EQ(run.out, "");
+            EXPECT_TRUE(run.err.starts_with("jiami-cli: " + row.message)) << run.err;
+            EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
+            EXPECT_EQ(run.err.find("title"), std::string::npos) << run.err;
+            EXPECT_FALSE(std::filesystem::exists(Path("out"))) << command;
+            EXPECT_FALSE(std::filesystem::exists(Path("demo"))) << command;
+        }
+    }
 }
 
 using RefusalTest = CliTest;
@@ -243,7 +291,7 @@ TEST_F(PadTest, PadAppendsOneToEightSpaces) {
         const std::string padded = plain + std::string(8 - length % 8, ' ');
         WriteFile(Path("plain"), plain);
         ExpectSuccess(Run({"encrypt", "--pad", "plain", "fromFile"}));
-        const CliRun piped = Run(CliCall{{"encrypt", "-", "--pad", "-"}, plain});
+        const CliRun piped = Run(CliCall{{"encrypt", "-", "-p", "-"}, plain});
         ExpectSuccess(piped);
         EXPECT_TRUE(ReadFile(Path("fromFile")) == Encrypted(padded));
         EXPECT_TRUE(piped.out == Encrypted(padded));
@@ -264,11 +312,12 @@ TEST_F(PadTest, PadGivesTheBytesOfTheWindowsEncrypt) {
         const std::filesystem::path drive = Path("drive" + std::to_string(i));
         std::filesystem::create_directory(drive);
         TextBuffer textBuffer;
-        StartupPreparation(textBuffer, drive);
+        std::shared_ptr<const KeyTables> key;
+        StartupPreparation(textBuffer, drive, CipherKey{}, key);
         if (typed[i]) {
             textBuffer.SetText(*typed[i]);
         }
-        EncryptCommand(textBuffer, drive);
+        EncryptCommand(textBuffer, drive, *key);
 
         std::string plain = ReadFile(drive / PlaintextFileName);
         const std::size_t end = plain.find_last_not_of(' ') + 1;  // the sample text ends in "."

@@ -1,5 +1,13 @@
 // Command lines that jiami-cli refuses before touching any file, and --help / --version.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,7 +31,10 @@ TEST_F(UsageTest, BadCommandLinesExitWithStatus2AndTouchNothing) {
         {{"frobnicate", "in", "out"}, {"unknown command 'frobnicate'"}},
         {{"--frob"}, {"unknown option '--frob'"}},
         {{"encrypt", "--frob", "in", "out"}, {"unknown option '--frob'"}},
-        {{"encrypt", "--pad=yes", "in", "out"}, {"unknown option '--pad=yes'"}},
+        {{"encrypt", "--pad=yes", "in", "out"}, {"option --pad takes no value"}},
+        {{"encrypt", "-x", "in", "out"}, {"unknown option '-x'"}},
+        {{"encrypt", "in", "out", "--", "--pad"}, {"extra operand '--pad'"}},
+        {{"encrypt", "in", "--", "out", "more"}, {"extra operand 'more'"}},
         {{"encrypt"}, {"missing operands IN and OUT"}},
         {{"decrypt", "in"}, {"missing operand OUT"}},
         {{"encrypt", "in", "out", "more"}, {"extra operand 'more'"}},
@@ -32,11 +43,18 @@ TEST_F(UsageTest, BadCommandLinesExitWithStatus2AndTouchNothing) {
         {{"encrypt", "--threads=-1", "in", "out"}, {"--threads", "'-1'"}},
         {{"encrypt", "--threads", "4x", "in", "out"}, {"--threads", "'4x'"}},
         {{"encrypt", "--threads", "257", "in", "out"}, {"--threads", "'257'"}},
+        {{"decrypt", "-t", "0", "in", "out"}, {"--threads", "'0'"}},
         {{"encrypt", "in", "out", "--threads"}, {"--threads needs a value"}},
-        {{"encrypt", "--settings=", "in", "out"}, {"--settings"}},
+        {{"encrypt", "-t", "--pad", "in", "out"}, {"--threads", "'--pad'"}},
+        {{"encrypt", "--settings=", "in", "out"}, {"--settings needs a value"}},
+        {{"demo", "-s"}, {"--settings needs a value"}},
         {{"decrypt", "--pad", "in", "out"}, {"--pad", "decrypt"}},
+        {{"decrypt", "-p", "in", "out"}, {"-p", "decrypt"}},
+        {{"decrypt", "--force", "in", "out"}, {"--force", "decrypt"}},
         {{"demo", "--pad"}, {"--pad", "demo"}},
         {{"demo", "--threads", "2"}, {"--threads", "demo"}},
+        {{"demo", "-q"}, {"-q", "demo"}},
+        {{"encrypt", "--version"}, {"unknown option '--version'"}},
         {{"encrypt", "in", "in"}, {"IN 'in'", "OUT 'in'", "same file"}},
         {{"decrypt", "in", "./in"}, {"IN 'in'", "OUT './in'", "same file"}},
     };
@@ -74,20 +92,180 @@ TEST_F(UsageTest, SameFileThroughAHardLinkOrStandardOutputIsRefused) {
     EXPECT_EQ(ReadFile(Path("in")), std::string(16, 'a'));
 }
 
-TEST_F(UsageTest, HelpShowsSynopsisOptionsDefaultsExitCodesAndAnExample) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--help"}, {"-h"}, {"encrypt", "--help"}, {"demo", "x", "--help"}}) {
-        SCOPED_TRACE(args.back());
+// Every line of every help fits 80 columns.
+void ExpectWithin80Columns(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        EXPECT_LE(line.size(), 80u) << line;
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+}
+
+TEST_F(UsageTest, ProgramHelpShowsEveryCommandItsOptionsExitCodesAndAnExample) {
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"-h"}}) {
+        SCOPED_TRACE(args.front());
         const CliRun run = Run(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
         for (const char* part :
-             {"jiami-cli encrypt [--pad] [--threads N] [--settings FILE] IN OUT",
-              "jiami-cli decrypt [--threads N] [--settings FILE] IN OUT", "jiami-cli demo", "--pad",
-              "--threads N", "default: one per core", "--settings FILE", "jiami.conf",
-              "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Example:"}) {
+             {"jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT",
+              "jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "jiami-cli demo [-s FILE] [DIR]",
+              "jiami-cli COMMAND --help", "-p, --pad", "-f, --force", "-q, --quiet",
+              "-t, --threads N", "default: one\n", "-s, --settings FILE", "jiami.conf", "--version",
+              "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Examples:"}) {
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
         }
+        ExpectWithin80Columns(run.out);
+    }
+}
+
+// A command's help: its own synopsis and options, not those of the others.
+TEST_F(UsageTest, CommandHelpShowsTheCommandsOwnOptions) {
+    struct Row {
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+        std::vector<std::string> notShown;
+    };
+    const std::vector<Row> rows = {
+        {{"encrypt", "--help"},
+         {"Usage: jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT", "--pad", "--force",
+          "--quiet", "--threads N", "--settings FILE", "Exit status"},
+         {"decrypt [", "demo ["}},
+        {{"decrypt", "in", "-h"},
+         {"Usage: jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "bytes left over", "--quiet",
+          "--threads N", "--settings FILE"},
+         {"-p, --pad", "-f, --force", "encrypt ["}},
+        {{"demo", "x", "--help"},
+         {"Usage: jiami-cli demo [-s FILE] [DIR]", "zf.txt equals xf.txt", "--settings FILE"},
+         {"-p, --pad", "--threads", "--quiet"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args.front());
+        const CliRun run = Run(row.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        for (const auto& part : row.shown) {
+            EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+        }
+        for (const auto& part : row.notShown) {
+            EXPECT_EQ(run.out.find(part), std::string::npos) << part << "\n" << run.out;
+        }
+        ExpectWithin80Columns(run.out);
+    }
+}
+
+// A pseudo-terminal of the test's own, in raw mode so that bytes pass unchanged.
+class Terminal {
+  public:
+    Terminal() {
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        EXPECT_GE(master_, 0);
+        EXPECT_EQ(::grantpt(master_), 0);
+        EXPECT_EQ(::unlockpt(master_), 0);
+        name_ = ::ptsname(master_);
+        // Held open, so that what the program wrote stays readable after it closed its end.
+        follower_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios mode{};
+        EXPECT_EQ(::tcgetattr(follower_, &mode), 0);
+        ::cfmakeraw(&mode);
+        EXPECT_EQ(::tcsetattr(follower_, TCSANOW, &mode), 0);
+    }
+    ~Terminal() {
+        ::close(follower_);
+        ::close(master_);
+    }
+    const std::string& Name() const { return name_; }
+    // What was written to the terminal so far.
+    std::string Shown() const {
+        std::string shown;
+        char buffer[4096];
+        ::fcntl(master_, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master_, buffer, sizeof buffer)) > 0;) {
+            shown.append(buffer, static_cast<std::size_t>(n));
+        }
+        return shown;
+    }
+
+  private:
+    int master_ = -1;
+    int follower_ = -1;
+    std::string name_;
+};
+
+TEST_F(UsageTest, CiphertextGoesToATerminalOnlyWithForce) {
+    const std::string plain(16, 'a');
+    WriteFile(Path("in"), plain);
+    Terminal terminal;
+
+    const CliRun refused = Run(CliCall{{"encrypt", "in", "-"}, {}, {}, terminal.Name()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("terminal"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("-f"), std::string::npos) << refused.err;
+    EXPECT_EQ(terminal.Shown(), "");
+
+    for (const char* force : {"-f", "--force"}) {
+        EXPECT_EQ(Run(CliCall{{"encrypt", force, "in", "-"}, {}, {}, terminal.Name()}).status, 0);
+        EXPECT_EQ(Run(CliCall{{"encrypt", force, "in", "cipher"}}).status, 0);
+        EXPECT_TRUE(terminal.Shown() == ReadFile(Path("cipher")));
+    }
+    // Decrypting to a terminal shows the text, as cat would.
+    const CliRun shown = Run(CliCall{{"decrypt", "cipher", "-"}, {}, {}, terminal.Name()});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(terminal.Shown(), plain);
+}
+
+// Runs jiami-cli with standard error on the terminal and standard input a pipe that brings a
+// block, then, more than a second later, another one and the end: long enough for the bar.
+int RunSlowlyOnATerminal(std::vector<std::string> args, const Terminal& terminal) {
+    args.insert(args.begin(), JIAMI_CLI);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    int in[2];
+    if (::pipe(in) != 0) {
+        return -1;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int err = ::open(terminal.Name().c_str(), O_RDWR | O_NOCTTY);
+        ::dup2(in[0], 0);
+        ::dup2(err, 2);
+        ::close(in[1]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const std::string block(8, 'b');
+    bool written = ::write(in[1], block.data(), block.size()) == 8;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    written = ::write(in[1], block.data(), block.size()) == 8 && written;
+    ::close(in[1]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return written && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Work longer than a second shows a progress bar on a terminal; --quiet shows none.
+TEST_F(UsageTest, QuietShowsNoProgressBar) {
+    WriteFile(Path("empty.conf"), "");
+    const struct {
+        std::vector<std::string> args;
+        bool shown;
+    } cases[] = {
+        {{"encrypt", "-s", P("empty.conf"), "-", P("out")}, true},
+        {{"encrypt", "-q", "-s", P("empty.conf"), "-", P("out")}, false},
+        {{"decrypt", "--quiet", "-s", P("empty.conf"), "-", P("out")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        Terminal terminal;
+        EXPECT_EQ(RunSlowlyOnATerminal(c.args, terminal), 0);
+        EXPECT_EQ(terminal.Shown().empty(), !c.shown) << terminal.Shown();
+        EXPECT_EQ(ReadFile(Path("out")).size(), 16u);
     }
 }
 

@@ -40,7 +40,6 @@ class MemoryWriter final : public Writer {
 
 class BlockStreamTest : public ::testing::Test {
   protected:
-    void SetUp() override { UseKey(); }
     TempFolder folder_;
 };
 
@@ -84,9 +83,9 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
         std::string& bulk = largeExpected[direction];
         bulk.assign(large, 0, large.size() / BlockSize * BlockSize);
         if (direction == Direction::Encrypt) {
-            EncryptBlocks(Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
+            EncryptBlocks(DefaultKey(), Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
         } else {
-            DecryptBlocks(Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
+            DecryptBlocks(DefaultKey(), Bytes(bulk), Bytes(bulk), bulk.size() / BlockSize, 0);
         }
     }
     for (const StreamCase& c : cases) {
@@ -113,7 +112,7 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
                 progressOnOtherThread |= std::this_thread::get_id() != caller;
                 progress.push_back(done);
             };
-            StreamResult result = TransformStream(in, out, direction, options);
+            StreamResult result = TransformStream(in, out, DefaultKey(), direction, options);
 
             EXPECT_TRUE(out.bytes == expected) << "output differs from the block loop";
             EXPECT_EQ(result.blocks, whole / BlockSize);
@@ -129,7 +128,7 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
 TEST_F(BlockStreamTest, TransformStreamReadsAPipeDeliveringOddPieces) {
     const std::string input = RandomBytes(20003);
     std::string expected = input.substr(0, 20000);
-    EncryptBlocks(Bytes(expected), Bytes(expected), 20000 / BlockSize, 0);
+    EncryptBlocks(DefaultKey(), Bytes(expected), Bytes(expected), 20000 / BlockSize, 0);
     for (unsigned threads : {1u, 3u}) {
         SCOPED_TRACE(::testing::Message() << "threads " << threads);
         int fds[2];
@@ -153,7 +152,8 @@ TEST_F(BlockStreamTest, TransformStreamReadsAPipeDeliveringOddPieces) {
             StreamOptions options;
             options.threads = threads;
             options.chunkBytes = 256;
-            StreamResult result = TransformStream(in, out, Direction::Encrypt, options);
+            StreamResult result =
+                TransformStream(in, out, DefaultKey(), Direction::Encrypt, options);
             EXPECT_TRUE(out.bytes == expected);
             EXPECT_EQ(result.tail, input.substr(20000));
         }
@@ -198,7 +198,7 @@ TEST_F(BlockStreamTest, TransformStreamReadsAheadOnlyAFewChunksPerThread) {
         StreamOptions options;
         options.threads = Threads;
         options.chunkBytes = Chunk;
-        StreamResult result = TransformStream(in, out, Direction::Encrypt, options);
+        StreamResult result = TransformStream(in, out, DefaultKey(), Direction::Encrypt, options);
         EXPECT_EQ(result.blocks, InputBytes / BlockSize);
         EXPECT_EQ(written, InputBytes);
     }
@@ -226,7 +226,7 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
             }
         };
         try {
-            TransformStream(in, out, Direction::Encrypt, options);
+            TransformStream(in, out, DefaultKey(), Direction::Encrypt, options);
             ADD_FAILURE() << "no error from the writer";
         } catch (const IoError& e) {
             EXPECT_STREQ(e.what(), "Disk full");
@@ -237,7 +237,7 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
         InputFile unreadable("/proc/self/mem");
         MemoryWriter ignored;
         try {
-            TransformStream(unreadable, ignored, Direction::Decrypt, options);
+            TransformStream(unreadable, ignored, DefaultKey(), Direction::Decrypt, options);
             ADD_FAILURE() << "no error from the reader";
         } catch (const IoError& e) {
             EXPECT_EQ(e.Errno(), EIO);
@@ -256,7 +256,7 @@ TEST_F(BlockStreamTest, EncryptTransformsAShortLastBlockWithThePreviousResult) {
         SCOPED_TRACE(::testing::Message() << "size " << size);
         const std::string input = RandomBytes(size, size);
         WriteFile(folder_ / "xf.txt", input);
-        BlockStream(folder_ / "xf.txt", folder_ / "yf.txt", Direction::Encrypt);
+        BlockStream(folder_ / "xf.txt", folder_ / "yf.txt", DefaultKey(), Direction::Encrypt);
         const std::string output = ReadFile(folder_ / "yf.txt");
         ASSERT_EQ(output.size(), size);
 
@@ -268,7 +268,7 @@ TEST_F(BlockStreamTest, EncryptTransformsAShortLastBlockWithThePreviousResult) {
                 std::memcpy(last.data(), output.data() + whole - BlockSize, BlockSize);
             }
             std::memcpy(last.data(), input.data() + whole, n);
-            EncryptBlock(last.data(), last.data(), whole / BlockSize);
+            EncryptBlock(DefaultKey(), last.data(), last.data(), whole / BlockSize);
             EXPECT_EQ(output.substr(whole), std::string(last.begin(), last.begin() + n));
         }
     }
@@ -287,7 +287,7 @@ TEST_F(BlockStreamTest, DecryptWritesTheWholeBlocksThenReportsTheTrailingBytes) 
     };
     const std::string plaintext = RandomBytes(24);
     std::string ciphertext = plaintext;
-    EncryptBlocks(Bytes(ciphertext), Bytes(ciphertext), 3, 0);
+    EncryptBlocks(DefaultKey(), Bytes(ciphertext), Bytes(ciphertext), 3, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "trailing " << c.trailing);
         const std::filesystem::path yf = folder_ / "yf.txt";
@@ -295,7 +295,8 @@ TEST_F(BlockStreamTest, DecryptWritesTheWholeBlocksThenReportsTheTrailingBytes) 
         WriteFile(folder_ / "zf.txt", "old");
         bool loopEnded = false;
         try {
-            BlockStream(yf, folder_ / "zf.txt", Direction::Decrypt, [&] { loopEnded = true; });
+            BlockStream(yf, folder_ / "zf.txt", DefaultKey(), Direction::Decrypt,
+                        [&] { loopEnded = true; });
             ADD_FAILURE() << "no error for the trailing bytes";
         } catch (const DataError& e) {
             EXPECT_EQ(e.what(), yf.string() + c.message);
@@ -311,7 +312,7 @@ TEST_F(BlockStreamTest, MissingInputLeavesTheOutputUntouched) {
     WriteFile(folder_ / "zf.txt", "older output");
     bool loopEnded = false;
     try {
-        BlockStream(folder_ / "yf.txt", folder_ / "zf.txt", Direction::Decrypt,
+        BlockStream(folder_ / "yf.txt", folder_ / "zf.txt", DefaultKey(), Direction::Decrypt,
                     [&] { loopEnded = true; });
         ADD_FAILURE() << "no error for a missing input";
     } catch (const IoError& e) {
@@ -349,7 +350,7 @@ int OpenAccessMode(const std::filesystem::path& path) {
 TEST_F(BlockStreamTest, InputIsOpenedReadOnlyAndLoopEndedRunsBeforeTheCommit) {
     const std::string plaintext = RandomBytes(64);
     std::string ciphertext = plaintext;
-    EncryptBlocks(Bytes(ciphertext), Bytes(ciphertext), 8, 0);
+    EncryptBlocks(DefaultKey(), Bytes(ciphertext), Bytes(ciphertext), 8, 0);
     const std::filesystem::path yf = folder_ / "yf.txt";
     WriteFile(yf, ciphertext);
     std::filesystem::permissions(yf, std::filesystem::perms::owner_read |
@@ -359,7 +360,7 @@ TEST_F(BlockStreamTest, InputIsOpenedReadOnlyAndLoopEndedRunsBeforeTheCommit) {
 
     int modeAtLoopEnd = -2;
     std::string outputAtLoopEnd;
-    BlockStream(yf, folder_ / "zf.txt", Direction::Decrypt, [&] {
+    BlockStream(yf, folder_ / "zf.txt", DefaultKey(), Direction::Decrypt, [&] {
         modeAtLoopEnd = OpenAccessMode(yf);
         outputAtLoopEnd = ReadFile(folder_ / "zf.txt");
     });

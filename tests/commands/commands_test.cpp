@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -51,19 +52,27 @@ std::string SampleAfterLineBreak() {
 }
 
 std::string Decrypted(std::string ciphertext) {
-    DecryptBlocks(Bytes(ciphertext), Bytes(ciphertext), ciphertext.size() / BlockSize, 0);
+    DecryptBlocks(DefaultKey(), Bytes(ciphertext), Bytes(ciphertext), ciphertext.size() / BlockSize,
+                  0);
     return ciphertext;
 }
 
 const CipherKey OtherKey{987654321u, {0, 9, 2, 7, 1, 1, 5}};
 
+bool SameTables(const KeyTables& a, const KeyTables& b) {
+    return std::memcmp(&a.Tables(), &b.Tables(), sizeof(CipherTables)) == 0;
+}
+
 class CommandsTest : public ::testing::Test {
   protected:
     // What the program does at start, in this test's folder.
-    void Start() { StartupPreparation(textBuffer_, folder_.Path()); }
+    void Start() { StartupPreparation(textBuffer_, folder_.Path(), CipherKey{}, key_); }
+    // The tables that start-up built.
+    const KeyTables& Key() const { return *key_; }
 
     TempFolder folder_;
     TextBuffer textBuffer_;
+    std::shared_ptr<const KeyTables> key_;
 };
 
 // ---- start-up ----
@@ -73,27 +82,16 @@ TEST_F(CommandsTest, StartupWritesTheSampleShowsItAndBuildsTheTablesForTheKey) {
     Start();
     EXPECT_EQ(ReadFile(folder_ / "xf.txt"), "xxxxxxxx");
     EXPECT_EQ(textBuffer_.Text(), "xxxxxxxx");
-    EXPECT_EQ(std::vector<int>(Tables.BitPermutation, Tables.BitPermutation + 8),
+    ASSERT_TRUE(key_);
+    EXPECT_EQ(std::vector<int>(Key().Tables().BitPermutation, Key().Tables().BitPermutation + 8),
               (std::vector<int>{40, 11, 36, 7, 41, 46, 20, 15}));
 
-    // Another key builds other tables; the default key then builds the first ones again.
-    StartupPreparation(textBuffer_, folder_.Path(), OtherKey);
-    EXPECT_EQ(Tables.RoundSchedule, OtherKey.RoundSchedule);
-    EXPECT_NE(Tables.BitPermutation[0], 40);
-    Start();
-    EXPECT_EQ(Tables.BitPermutation[0], 40);
-    EXPECT_EQ(Tables.RoundSchedule, CipherKey{}.RoundSchedule);
-}
-
-// The same key again is not rebuilt: a rebuild would leave the bit tables in plain form, while
-// the single-block network has turned them to signed form (-1 for a 0 bit).
-TEST_F(CommandsTest, StartupDoesNotRebuildTheTablesOfTheKeyAlreadyBuilt) {
-    Start();
-    Block block{};
-    EncryptBlock(block.data(), block.data(), 0);
-    ASSERT_EQ(Tables.ByteBitTable[0][0], -1);
-    Start();
-    EXPECT_EQ(Tables.ByteBitTable[0][0], -1);
+    // Another key gives its own tables and leaves the first ones as they were.
+    const std::shared_ptr<const KeyTables> first = key_;
+    StartupPreparation(textBuffer_, folder_.Path(), OtherKey, key_);
+    EXPECT_TRUE(SameTables(*key_, *BuildKeyTables(OtherKey)));
+    EXPECT_EQ(key_->Tables().RoundSchedule, OtherKey.RoundSchedule);
+    EXPECT_TRUE(SameTables(*first, *BuildKeyTables()));
 }
 
 // A drive folder that cannot be written: the error is raised, the text stays, and the tables
@@ -102,34 +100,37 @@ TEST_F(CommandsTest, StartupDoesNotRebuildTheTablesOfTheKeyAlreadyBuilt) {
 TEST_F(CommandsTest, StartupInAFolderThatCannotBeWrittenStillBuildsTheTables) {
     WriteFile(folder_ / "file", "a regular file, not a folder");
     try {
-        StartupPreparation(textBuffer_, folder_ / "file", OtherKey);
+        StartupPreparation(textBuffer_, folder_ / "file", OtherKey, key_);
         ADD_FAILURE() << "no error for a folder under a regular file";
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "Invalid filename");
     }
     EXPECT_EQ(textBuffer_.Text(), "Memo1");
-    EXPECT_EQ(Tables.RoundSchedule, OtherKey.RoundSchedule);
+    ASSERT_TRUE(key_);
+    EXPECT_TRUE(SameTables(*key_, *BuildKeyTables(OtherKey)));
 
     const std::filesystem::path drive = folder_ / "drive";
     std::filesystem::create_directory(drive);
     ::chmod(folder_.Path().c_str(), 0755);
     ::chmod(drive.c_str(), 0555);
-    UseKey();
     int status = RunInChild([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
             return 10;
         }
         TextBuffer textBuffer;
+        std::shared_ptr<const KeyTables> built;
         try {
-            StartupPreparation(textBuffer, drive, OtherKey);
+            StartupPreparation(textBuffer, drive, OtherKey, built);
             return 11;
         } catch (const IoError& e) {
             if (std::string(e.what()) != "File access denied") {
                 return 12;
             }
         }
-        return textBuffer.Text() == "Memo1" && Tables.RoundSchedule == OtherKey.RoundSchedule ? 0
-                                                                                              : 13;
+        return textBuffer.Text() == "Memo1" && built &&
+                       built->Tables().RoundSchedule == OtherKey.RoundSchedule
+                   ? 0
+                   : 13;
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(Names(drive).empty());
@@ -152,7 +153,7 @@ TEST_F(CommandsTest, CountTextLengthCountsEveryByte) {
 
 TEST_F(CommandsTest, FirstEncryptAfterStartPadsTheSampleTo128BytesAndEncryptsIt) {
     Start();
-    EncryptCommand(textBuffer_, folder_.Path());
+    EncryptCommand(textBuffer_, folder_.Path(), Key());
 
     const std::string padded = "xxxxxxxx" + SampleAfterText() + std::string(8, ' ');
     ASSERT_EQ(padded.size(), 128u);
@@ -181,7 +182,7 @@ TEST_F(CommandsTest, EncryptPadsTypedTextWithOneToEightSpaces) {
         SCOPED_TRACE(::testing::Message() << "typed \"" << c.typed << "\"");
         Start();
         textBuffer_.SetText(c.typed);
-        EncryptCommand(textBuffer_, folder_.Path());
+        EncryptCommand(textBuffer_, folder_.Path(), Key());
         const std::string xf = ReadFile(folder_ / "xf.txt");
         EXPECT_EQ(xf, c.plaintext + std::string(c.spaces, ' '));
         EXPECT_TRUE(Decrypted(ReadFile(folder_ / "yf.txt")) == xf);
@@ -193,9 +194,9 @@ TEST_F(CommandsTest, EncryptPadsTypedTextWithOneToEightSpaces) {
 // A second click encrypts everything the text then holds, the status lines included.
 TEST_F(CommandsTest, SecondEncryptEncryptsTheShownTextWithItsStatusLines) {
     Start();
-    EncryptCommand(textBuffer_, folder_.Path());
+    EncryptCommand(textBuffer_, folder_.Path(), Key());
     const std::string shown = textBuffer_.Text();
-    EncryptCommand(textBuffer_, folder_.Path());
+    EncryptCommand(textBuffer_, folder_.Path(), Key());
 
     const std::string plaintext = shown + SampleAfterText();
     const std::string xf = ReadFile(folder_ / "xf.txt");
@@ -212,15 +213,58 @@ TEST_F(CommandsTest, CtrlZAndNulInTheTextAreEncryptedAndDecryptBack) {
     Start();
     const std::string typed("ab\x1A\0cd", 6);
     textBuffer_.SetText(typed);
-    EncryptCommand(textBuffer_, folder_.Path());
+    EncryptCommand(textBuffer_, folder_.Path(), Key());
 
     const std::string plaintext = typed + SampleAfterText();
     const std::string xf = ReadFile(folder_ / "xf.txt");
     EXPECT_EQ(xf, plaintext + std::string(8 - plaintext.size() % 8, ' '));
     EXPECT_EQ(textBuffer_.Text(),
               "ab\x1A" + CrLf + "i=" + std::to_string(xf.size()) + CrLf + Encrypting + CrLf + End);
-    DecryptCommand(textBuffer_, folder_.Path());
+    DecryptCommand(textBuffer_, folder_.Path(), Key());
     EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == xf);
+}
+
+// A text that would not fit the text area once the sample lines and the padding are added is
+// refused before anything is written: the earlier xf.txt and yf.txt stay, and so does the text.
+TEST_F(CommandsTest, EncryptOfATextThatWillNotFitWritesNothing) {
+    // "a..." + the sample lines + 1 space is exactly the capacity.
+    const std::size_t fits = TextBuffer::Capacity - SampleAfterText().size() - 1;
+    const struct {
+        const char* name;
+        std::string text;
+        bool encrypted;
+    } cases[] = {
+        {"exactly the capacity once padded", std::string(fits, 'a'), true},
+        {"one byte more, which needs a whole block of padding", std::string(fits + 1, 'a'), false},
+        {"a lone LF, which grows to CR LF when shown again", std::string(fits - 1, 'a') + "\n",
+         false},
+        {"a lone LF after a NUL, where the text shown ends",
+         std::string(1, '\0') + std::string(fits - 2, 'a') + "\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start();
+        EncryptCommand(textBuffer_, folder_.Path(), Key());
+        const std::string xf = ReadFile(folder_ / "xf.txt");
+        const std::string yf = ReadFile(folder_ / "yf.txt");
+        textBuffer_.SetText(c.text);
+        if (c.encrypted) {
+            EncryptCommand(textBuffer_, folder_.Path(), Key());
+            EXPECT_TRUE(ReadFile(folder_ / "xf.txt") == c.text + SampleAfterText() + " ");
+            continue;
+        }
+        try {
+            EncryptCommand(textBuffer_, folder_.Path(), Key());
+            ADD_FAILURE() << "encrypted";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "Text exceeds memo capacity");
+            EXPECT_EQ(e.Path(), folder_ / "xf.txt");
+        }
+        EXPECT_TRUE(textBuffer_.Text() == c.text);
+        EXPECT_TRUE(ReadFile(folder_ / "xf.txt") == xf);
+        EXPECT_TRUE(ReadFile(folder_ / "yf.txt") == yf);
+        EXPECT_EQ(Names(folder_.Path()), (std::vector<std::string>{"xf.txt", "yf.txt"}));
+    }
 }
 
 // ---- Decrypt ----
@@ -229,15 +273,15 @@ TEST_F(CommandsTest, CtrlZAndNulInTheTextAreEncryptedAndDecryptBack) {
 // a second Decrypt rewrites the same file and adds the two lines again.
 TEST_F(CommandsTest, DecryptAfterEncryptGivesBackThePlaintextEveryTime) {
     Start();
-    EncryptCommand(textBuffer_, folder_.Path());
+    EncryptCommand(textBuffer_, folder_.Path(), Key());
     const std::string xf = ReadFile(folder_ / "xf.txt");
     const std::string shown = textBuffer_.Text();
     ::chmod((folder_ / "yf.txt").c_str(), 0444);
 
-    DecryptCommand(textBuffer_, folder_.Path());
+    DecryptCommand(textBuffer_, folder_.Path(), Key());
     EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == xf);
     WriteFile(folder_ / "zf.txt", "spoilt");
-    DecryptCommand(textBuffer_, folder_.Path());
+    DecryptCommand(textBuffer_, folder_.Path(), Key());
     EXPECT_TRUE(ReadFile(folder_ / "zf.txt") == xf);
 
     const std::string lines = CrLf + Decrypting + CrLf + End;
@@ -247,10 +291,9 @@ TEST_F(CommandsTest, DecryptAfterEncryptGivesBackThePlaintextEveryTime) {
 // A ciphertext from an earlier run decrypts in a run that has not encrypted.
 TEST_F(CommandsTest, DecryptNeedsNoEncryptInTheSameRun) {
     const std::string plaintext = "xxxxxxxx" + SampleAfterText() + std::string(8, ' ');
-    UseKey();
     WriteFile(folder_ / "yf.txt", BlockByBlock(plaintext, Direction::Encrypt));
     Start();
-    DecryptCommand(textBuffer_, folder_.Path());
+    DecryptCommand(textBuffer_, folder_.Path(), Key());
     EXPECT_EQ(ReadFile(folder_ / "zf.txt"), plaintext);
 }
 
@@ -258,7 +301,7 @@ TEST_F(CommandsTest, DecryptWithoutCiphertextFailsAndLeavesTheOutput) {
     Start();
     WriteFile(folder_ / "zf.txt", "older output");
     try {
-        DecryptCommand(textBuffer_, folder_.Path());
+        DecryptCommand(textBuffer_, folder_.Path(), Key());
         ADD_FAILURE() << "no error for a missing yf.txt";
     } catch (const IoError& e) {
         EXPECT_STREQ(e.what(), "File not found");
@@ -272,7 +315,7 @@ TEST_F(CommandsTest, DecryptWithoutCiphertextFailsAndLeavesTheOutput) {
 TEST_F(CommandsTest, DecryptOnAFullDiskFailsAndKeepsTheOldOutput) {
     Start();
     textBuffer_.SetText(RandomBytes(16 * 1024));
-    EncryptCommand(textBuffer_, folder_.Path());
+    EncryptCommand(textBuffer_, folder_.Path(), Key());
     WriteFile(folder_ / "zf.txt", "older output");
 
     int status = RunInChild([&] {
@@ -283,7 +326,7 @@ TEST_F(CommandsTest, DecryptOnAFullDiskFailsAndKeepsTheOldOutput) {
         }
         TextBuffer textBuffer;
         try {
-            DecryptCommand(textBuffer, folder_.Path());
+            DecryptCommand(textBuffer, folder_.Path(), Key());
             return 11;
         } catch (const IoError& e) {
             if (std::string(e.what()) != "Disk full") {

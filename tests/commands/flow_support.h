@@ -1,5 +1,5 @@
 // Small helpers for the block stream and command tests: blocks as bytes, the block-by-block
-// reference transform, and the key's tables built as the programs build them.
+// reference transform, and the tables of the built-in key.
 #pragma once
 
 #include <cstddef>
@@ -21,28 +21,27 @@ inline std::uint8_t* Bytes(std::string& s) {
     return reinterpret_cast<std::uint8_t*>(s.data());
 }
 
+// The tables of the built-in key, built once.
+inline const KeyTables& DefaultKey() {
+    static const std::shared_ptr<const KeyTables> key = BuildKeyTables();
+    return *key;
+}
+
 // The whole blocks of `in` through EncryptBlock / DecryptBlock one at a time, block i with
 // index i: the loop the stream must match.
-inline std::string BlockByBlock(const std::string& in, Direction direction) {
+inline std::string BlockByBlock(const std::string& in, Direction direction,
+                                const KeyTables& key = DefaultKey()) {
     std::string out(in.size() / BlockSize * BlockSize, '\0');
     for (std::size_t i = 0; i * BlockSize < out.size(); ++i) {
         const std::uint8_t* from = Bytes(in) + i * BlockSize;
         std::uint8_t* to = Bytes(out) + i * BlockSize;
         if (direction == Direction::Encrypt) {
-            EncryptBlock(from, to, i);
+            EncryptBlock(key, from, to, i);
         } else {
-            DecryptBlock(from, to, i);
+            DecryptBlock(key, from, to, i);
         }
     }
     return out;
-}
-
-// Builds the process's tables for `key` the way the programs do, so that the commands' record
-// of the key built stays true.
-inline void UseKey(const CipherKey& key = CipherKey{}) {
-    TempFolder scratch;
-    TextBuffer textBuffer;
-    StartupPreparation(textBuffer, scratch.Path(), key);
 }
 
 }  // namespace jiami::test

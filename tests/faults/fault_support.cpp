@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "cipher/cipher.h"
+#include "commands/commands.h"
 
 namespace jiami::faults {
 
@@ -28,12 +29,20 @@ std::vector<std::string> CliArgv(const std::vector<std::string>& args) {
 
 }  // namespace
 
+const KeyTables& BuiltInKey() {
+    static const std::shared_ptr<const KeyTables> key = BuildKeyTables();
+    return *key;
+}
+
+void StartUp(TextBuffer& text, const std::filesystem::path& drive) {
+    std::shared_ptr<const KeyTables> built;
+    StartupPreparation(text, drive, CipherKey{}, built);
+}
+
 std::string EncryptedBlocks(std::string bytes) {
-    static const bool built = (BuildCipherTables(), true);  // the built-in key, as the programs'
-    (void)built;
     bytes.resize(bytes.size() / BlockSize * BlockSize);
     auto* data = reinterpret_cast<std::uint8_t*>(bytes.data());
-    EncryptBlocks(data, data, bytes.size() / BlockSize, 0);
+    EncryptBlocks(BuiltInKey(), data, data, bytes.size() / BlockSize, 0);
     return bytes;
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "cipher/cipher.h"
+#include "commands/text_buffer.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
 
@@ -29,7 +31,13 @@ class ScratchFolder : public test::TempFolder {
     ScratchFolder() : TempFolder(std::filesystem::perms(0755)) {}
 };
 
-// The whole blocks of `bytes` through EncryptBlocks, block i with index i.
+// The tables of the built-in key, which the programs use when no settings name another.
+const KeyTables& BuiltInKey();
+
+// Start-up with the built-in key, as the window runs it.
+void StartUp(TextBuffer& text, const std::filesystem::path& drive);
+
+// The whole blocks of `bytes` through EncryptBlocks with the built-in key, block i with index i.
 std::string EncryptedBlocks(std::string bytes);
 
 // ---- jiami-cli as a child ----

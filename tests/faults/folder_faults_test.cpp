@@ -51,9 +51,9 @@ class DriveFolderFaults : public ::testing::Test {
   protected:
     void SetUp() override {
         std::filesystem::create_directory(drive_);
-        StartupPreparation(text_, drive_);
-        EncryptCommand(text_, drive_);
-        DecryptCommand(text_, drive_);
+        StartUp(text_, drive_);
+        EncryptCommand(text_, drive_, BuiltInKey());
+        DecryptCommand(text_, drive_, BuiltInKey());
         for (const std::string& name : FixedNames) {
             before_.push_back(ReadFile(drive_ / name));
         }
@@ -71,9 +71,9 @@ class DriveFolderFaults : public ::testing::Test {
     void ExpectCommandsWorkAgain() {
         ::chmod(drive_.c_str(), 0755);
         TextBuffer text;
-        EXPECT_EQ(Outcome([&] { StartupPreparation(text, drive_); }), "ok");
-        EXPECT_EQ(Outcome([&] { EncryptCommand(text, drive_); }), "ok");
-        EXPECT_EQ(Outcome([&] { DecryptCommand(text, drive_); }), "ok");
+        EXPECT_EQ(Outcome([&] { StartUp(text, drive_); }), "ok");
+        EXPECT_EQ(Outcome([&] { EncryptCommand(text, drive_, BuiltInKey()); }), "ok");
+        EXPECT_EQ(Outcome([&] { DecryptCommand(text, drive_, BuiltInKey()); }), "ok");
         EXPECT_EQ(ReadFile(drive_ / "zf.txt"), ReadFile(drive_ / "xf.txt"));
         EXPECT_EQ(Names(drive_), FixedNames);
     }
@@ -86,20 +86,20 @@ class DriveFolderFaults : public ::testing::Test {
 
 TEST_F(DriveFolderFaults, ReadOnlyFolderFailsEveryCommandAndKeepsItsFiles) {
     std::string how;
-    const ChildResult child =
-        InChild([&] { return MakeUnwritable(drive_, &how); },
-                [&] {
-                    // Each command as the window runs it, on the session's text buffer.
-                    TextBuffer fresh;
-                    std::string report = how + "\n";
-                    report += Outcome([&] { StartupPreparation(fresh, drive_); }) + "\n";
-                    report += Outcome([&] { EncryptCommand(text_, drive_); }) + "\n";
-                    TextBuffer decrypting = text_;
-                    report += Outcome([&] { DecryptCommand(decrypting, drive_); }) + "\n";
-                    const std::string& after = decrypting.Text();
-                    report += LastLineIs(after, DecryptingLine) ? "no end line" : "end line added";
-                    return report;
-                });
+    const ChildResult child = InChild(
+        [&] { return MakeUnwritable(drive_, &how); },
+        [&] {
+            // Each command as the window runs it, on the session's text buffer.
+            TextBuffer fresh;
+            std::string report = how + "\n";
+            report += Outcome([&] { StartUp(fresh, drive_); }) + "\n";
+            report += Outcome([&] { EncryptCommand(text_, drive_, BuiltInKey()); }) + "\n";
+            TextBuffer decrypting = text_;
+            report += Outcome([&] { DecryptCommand(decrypting, drive_, BuiltInKey()); }) + "\n";
+            const std::string& after = decrypting.Text();
+            report += LastLineIs(after, DecryptingLine) ? "no end line" : "end line added";
+            return report;
+        });
     ASSERT_EQ(child.status, 0) << child.report;
     // The reason in the create message depends on how the folder was made read-only.
     how = child.report.substr(0, child.report.find('\n'));
@@ -129,10 +129,10 @@ TEST_F(DriveFolderFaults, VanishedFolderOrAFileInItsPlaceFailsEveryCommand) {
             WriteFile(drive_, "not a folder");
         }
         TextBuffer text;
-        EXPECT_EQ(Outcome([&] { StartupPreparation(text, drive_); }), c.platformText);
-        EXPECT_EQ(Outcome([&] { EncryptCommand(text, drive_); }),
+        EXPECT_EQ(Outcome([&] { StartUp(text, drive_); }), c.platformText);
+        EXPECT_EQ(Outcome([&] { EncryptCommand(text, drive_, BuiltInKey()); }),
                   CannotCreate(drive_ / "xf.txt", c.errnum));
-        EXPECT_EQ(Outcome([&] { DecryptCommand(text, drive_); }), c.platformText);
+        EXPECT_EQ(Outcome([&] { DecryptCommand(text, drive_, BuiltInKey()); }), c.platformText);
         EXPECT_TRUE(LastLineIs(text.Text(), DecryptingLine)) << "the end line was added";
 
         const CliRun run = RunCli(

@@ -110,9 +110,9 @@ TEST(FullDisk, WindowCommandsOnASmallDiskKeepTheEarlierFiles) {
             };
             std::string report;
             TextBuffer text;
-            StartupPreparation(text, drive);
-            EncryptCommand(text, drive);
-            DecryptCommand(text, drive);
+            StartUp(text, drive);
+            EncryptCommand(text, drive, BuiltInKey());
+            DecryptCommand(text, drive, BuiltInKey());
             const std::string yf = ReadFile(drive / "yf.txt");
             const std::string zf = ReadFile(drive / "zf.txt");
 
@@ -122,14 +122,15 @@ TEST(FullDisk, WindowCommandsOnASmallDiskKeepTheEarlierFiles) {
                 typed += "\xb4\xba\xc3\xdf\xb2\xbb\xbe\xf5\xcf\xfe\r\n";  // 春眠不觉晓
             }
             text.SetText(typed);
-            report += "encrypt: " + outcome([&] { EncryptCommand(text, drive); }) + "\n";
+            report +=
+                "encrypt: " + outcome([&] { EncryptCommand(text, drive, BuiltInKey()); }) + "\n";
             report += ReadFile(drive / "yf.txt") == yf ? "yf kept\n" : "yf changed\n";
 
             // A disk almost full of something else: Decrypt cannot write zf.txt.
             WriteFile(drive / "filler", "");
             {
                 TextBuffer small;
-                EncryptCommand(small, drive);  // a small xf.txt and yf.txt again
+                EncryptCommand(small, drive, BuiltInKey());  // a small xf.txt and yf.txt again
             }
             const std::string zfBefore = ReadFile(drive / "zf.txt");
             std::string filler(std::size_t{5} * MiB, 'f');
@@ -138,7 +139,8 @@ TEST(FullDisk, WindowCommandsOnASmallDiskKeepTheEarlierFiles) {
                 std::fwrite(filler.data(), 1, filler.size(), f);  // stops where the disk is full
                 std::fclose(f);
             }
-            report += "decrypt: " + outcome([&] { DecryptCommand(text, drive); }) + "\n";
+            report +=
+                "decrypt: " + outcome([&] { DecryptCommand(text, drive, BuiltInKey()); }) + "\n";
             report += ReadFile(drive / "zf.txt") == zfBefore ? "zf kept\n" : "zf changed\n";
             for (const std::string& name : Names(drive)) {
                 report += name + " ";

@@ -22,9 +22,17 @@ namespace {
 
 constexpr std::size_t MiB = std::size_t{1} << 20;
 
+// The start of the name of a temporary file that will become `target`: ".NAME.".
+std::string TemporaryPrefix(const std::filesystem::path& target) {
+    std::string prefix(1, '.');
+    prefix += target.filename().string();
+    prefix += '.';
+    return prefix;
+}
+
 // The size of the temporary file that will become `target`, when there is one.
 std::optional<std::uintmax_t> TemporarySize(const std::filesystem::path& target) {
-    const std::string prefix = "." + target.filename().string() + ".";
+    const std::string prefix = TemporaryPrefix(target);
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
         if (entry.path().filename().string().starts_with(prefix)) {
@@ -47,7 +55,7 @@ class KilledCli : public ::testing::Test {
     void ExpectNothingLost() {
         EXPECT_EQ(ReadFile(out_), earlier_) << "the earlier output was damaged";
         const std::vector<std::string> names = Names(scratch_.Path());
-        const std::string prefix = "." + out_.filename().string() + ".";
+        const std::string prefix = TemporaryPrefix(out_);
         EXPECT_LE(std::count_if(names.begin(), names.end(),
                                 [&](const std::string& name) { return name.starts_with(prefix); }),
                   1)

@@ -23,9 +23,9 @@ const std::vector<std::string> FixedNames = {"xf.txt", "yf.txt", "zf.txt"};
 // One full session in `drive`: start-up, Encrypt, Decrypt.
 void RunSession(const std::filesystem::path& drive) {
     TextBuffer text;
-    StartupPreparation(text, drive);
-    EncryptCommand(text, drive);
-    DecryptCommand(text, drive);
+    StartUp(text, drive);
+    EncryptCommand(text, drive, BuiltInKey());
+    DecryptCommand(text, drive, BuiltInKey());
 }
 
 TEST(SymbolicLinks, AtTheFixedNamesAreReplacedAndTheirTargetsLeftAlone) {
@@ -114,7 +114,7 @@ TEST(OddNames, AsTheDriveFolderOfTheWindowsCommands) {
         std::filesystem::remove(drive / "yf.txt");
         TextBuffer text;
         try {
-            DecryptCommand(text, drive);
+            DecryptCommand(text, drive, BuiltInKey());
             ADD_FAILURE() << "Decrypt without yf.txt succeeded";
         } catch (const IoError& e) {
             EXPECT_STREQ(e.what(), "File not found");
@@ -123,20 +123,25 @@ TEST(OddNames, AsTheDriveFolderOfTheWindowsCommands) {
     }
 }
 
-// QSettings' way of writing a string value: quoted, with \" \\ and \n escaped.
-std::string SettingsValue(const std::string& text) {
-    std::string value = "\"";
-    for (char c : text) {
+// QSettings' way of writing bytes (a name need not be UTF-8): @ByteArray(...), a backslash
+// before each quote and backslash, and every byte outside printable ASCII as \xHH.
+std::string SettingsValue(const std::string& name) {
+    std::string value = "@ByteArray(";
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             value += '\\';
             value += c;
-        } else if (c == '\n') {
-            value += "\\n";
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            constexpr char hex[] = "0123456789abcdef";
+            value += "\\x";
+            value += hex[byte >> 4];
+            value += hex[byte & 0xF];
         } else {
             value += c;
         }
     }
-    return value + "\"";
+    return value + ")";
 }
 
 TEST(OddNames, AsTheDriveFolderOfJiamiCliDemoGivenOrFromTheSettings) {

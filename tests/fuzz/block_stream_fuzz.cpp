@@ -26,8 +26,7 @@ std::uint8_t* Bytes(std::string& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace jiami::fuzz;
-    static const bool built = (jiami::BuildCipherTables(), true);
-    (void)built;
+    static const std::shared_ptr<const jiami::KeyTables> key = jiami::BuildKeyTables();
     if (size == 0) {
         return 0;
     }
@@ -48,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool refused = false;
     try {
         jiami::BlockStream(
-            yf, zf, jiami::Direction::Decrypt, [&] { loopEnded = true; }, options);
+            yf, zf, *key, jiami::Direction::Decrypt, [&] { loopEnded = true; }, options);
     } catch (const jiami::DataError& e) {
         refused = true;
         FUZZ_CHECK(std::string_view(e.what()).find(std::to_string(tail) + " byte") !=
@@ -65,11 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t blocks = whole / jiami::BlockSize;
     if (blocks > 0) {
         std::string again = plaintext;
-        jiami::EncryptBlocks(Bytes(again), Bytes(again), blocks, 0);
+        jiami::EncryptBlocks(*key, Bytes(again), Bytes(again), blocks, 0);
         FUZZ_CHECK(again == ciphertext.substr(0, whole));
         const std::size_t last = blocks - 1;
         jiami::Block block;
-        jiami::DecryptBlock(data + 1 + last * jiami::BlockSize, block.data(), last);
+        jiami::DecryptBlock(*key, data + 1 + last * jiami::BlockSize, block.data(), last);
         FUZZ_CHECK(std::memcmp(block.data(), plaintext.data() + last * jiami::BlockSize,
                                jiami::BlockSize) == 0);
     }

@@ -1,4 +1,5 @@
-// jiami takes no options: --help explains, anything else is refused before a window opens.
+// jiami takes no options: --help explains, --version names the version, anything else is
+// refused before a window opens.
 #include <QTest>
 #include <sstream>
 #include <vector>
@@ -24,6 +25,10 @@ void CommandLineTest::arguments_data() {
                             << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "Usage: jiami"
                         << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "jiami " JIAMI_VERSION "\n"
+                               << "";
+    QTest::newRow("--version and more") << QStringList{"--version", "x"} << 2 << ""
+                                        << "jiami: unexpected argument '--version'";
     QTest::newRow("a file name") << QStringList{"xf.txt"} << 2 << ""
                                  << "jiami: unexpected argument 'xf.txt'";
     QTest::newRow("--help and more") << QStringList{"--help", "x"} << 2 << ""

@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "cipher/tables.h"
+#include "cipher/cipher.h"
 #include "commands/text_buffer.h"
 #include "ui/form1.h"
 #include "ui_test_support.h"
@@ -35,15 +35,12 @@ QString PaddedTextShown(const QString& first, int padding, int length) {
         .join(u'\n');
 }
 
-constexpr std::array<int, 8> DefaultPermutationStart = {40, 11, 36, 7, 41, 46, 20, 15};
-
-bool DefaultTablesBuilt() {
-    for (std::size_t i = 0; i < DefaultPermutationStart.size(); ++i) {
-        if (jiami::Tables.BitPermutation[i] != DefaultPermutationStart[i]) {
-            return false;
-        }
-    }
-    return true;
+// The whole blocks of `plain` encrypted with `key`, block i with index i.
+std::string EncryptedWith(const jiami::CipherKey& key, std::string plain) {
+    const auto tables = jiami::BuildKeyTables(key);
+    auto* bytes = reinterpret_cast<std::uint8_t*>(plain.data());
+    jiami::EncryptBlocks(*tables, bytes, bytes, plain.size() / jiami::BlockSize, 0);
+    return plain;
 }
 
 }  // namespace
@@ -100,10 +97,13 @@ void Form1Test::startShowsSampleAndBuildsTables() {
     QCOMPARE(window.form->Lines().Text(), std::string("xxxxxxxx"));
     QCOMPARE(ReadFile(drive / "xf.txt"), std::string("xxxxxxxx"));
     QCOMPARE(std::filesystem::exists(workspace.Drive() / "xf.txt"), !otherDrive);
-    QCOMPARE(DefaultTablesBuilt(), !otherKey);
-    const std::array<int, 7> schedule = otherKey ? std::array<int, 7>{0, 1, 2, 3, 4, 5, 6}
-                                                 : std::array<int, 7>{3, 1, 4, 1, 5, 9, 2};
-    QVERIFY(jiami::Tables.RoundSchedule == schedule);
+
+    // Encrypt then uses the tables start-up built for the configured key.
+    window.Click(window.form->jiami);
+    QCOMPARE(window.errors.messages, QStringList());
+    const jiami::CipherKey key =
+        otherKey ? jiami::CipherKey{12345u, {0, 1, 2, 3, 4, 5, 6}} : jiami::CipherKey{};
+    QVERIFY(ReadFile(drive / "yf.txt") == EncryptedWith(key, ReadFile(drive / "xf.txt")));
 }
 
 void Form1Test::encryptThenDecrypt() {
@@ -334,7 +334,6 @@ void Form1Test::startupFailureStillOpensWindow() {
     QVERIFY(window.errors.messages.first().endsWith(u'.'));
     QVERIFY(window.form->isVisible());
     QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
-    QVERIFY(DefaultTablesBuilt());  // an older yf.txt elsewhere would still decrypt
 
     window.dialog.answers.push_back(opened);
     window.Click(window.form->open);
@@ -346,18 +345,27 @@ void Form1Test::startupFailureStillOpensWindow() {
 void Form1Test::invalidSettingsRefuseCommands_data() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("seed not a number") << QStringLiteral("cipher/seed") << QStringLiteral("abc");
-    QTest::newRow("seed too large")
-        << QStringLiteral("cipher/seed") << QStringLiteral("4294967296");
-    QTest::newRow("schedule too short")
-        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("314159");
+    QTest::addColumn<QString>("named");  // what the message names besides the file
+    QTest::newRow("seed not a number")
+        << QStringLiteral("cipher/seed") << QStringLiteral("abc") << QStringLiteral("cipher/seed");
+    QTest::newRow("seed too large") << QStringLiteral("cipher/seed") << QStringLiteral("4294967296")
+                                    << QStringLiteral("cipher/seed");
+    QTest::newRow("schedule too short") << QStringLiteral("cipher/roundSchedule")
+                                        << QStringLiteral("314159") << QStringLiteral("line 2");
     QTest::newRow("schedule not digits")
-        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("31415x2");
+        << QStringLiteral("cipher/roundSchedule") << QStringLiteral("31415x2")
+        << QStringLiteral("cipher/roundSchedule");
+    // Typos in the names: never the built-in key instead.
+    QTest::newRow("section in capitals")
+        << QStringLiteral("Cipher/seed") << QStringLiteral("banana") << QStringLiteral("line 1");
+    QTest::newRow("key in capitals")
+        << QStringLiteral("cipher/Seed") << QStringLiteral("banana") << QStringLiteral("line 2");
 }
 
 void Form1Test::invalidSettingsRefuseCommands() {
     QFETCH(QString, key);
     QFETCH(QString, value);
+    QFETCH(QString, named);
     Workspace workspace;
     workspace.WriteSettings({{key, value}});
 
@@ -366,7 +374,7 @@ void Form1Test::invalidSettingsRefuseCommands() {
     QCOMPARE(window.errors.messages.size(), 1);
     const QString message = window.errors.messages.first();
     QVERIFY2(message.contains(QString::fromStdString(workspace.SettingsFile().string())) &&
-                 message.contains(key),
+                 message.contains(named) && !message.contains(value),
              qPrintable(message));
     QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
 

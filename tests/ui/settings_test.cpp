@@ -12,6 +12,7 @@ class SettingsTest : public QObject {
   private slots:
     void readsWhatQSettingsWrites_data();
     void readsWhatQSettingsWrites();
+    void readsBytesAsQSettingsWritesThem();
     void sameFileAsQSettings();
 };
 
@@ -56,6 +57,20 @@ void SettingsTest::readsWhatQSettingsWrites() {
         readSchedule += QString::number(digit);
     }
     QCOMPARE(readSchedule, expectedSchedule);
+}
+
+// A drive folder whose name is not UTF-8 can only be given as bytes, which QSettings writes
+// as @ByteArray(...) with escapes, in a file that stays UTF-8.
+void SettingsTest::readsBytesAsQSettingsWritesThem() {
+    const QByteArray name("/tmp/\xce\xc4\xbc\xfe \"q\" \\ \x01 @");  // 文件 in GBK
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("jiami.conf"));
+    {
+        QSettings settings(file, QSettings::IniFormat);
+        settings.setValue("files/drive", name);
+    }
+    const jiami::Settings read = jiami::ReadSettings(file.toStdString());
+    QCOMPARE(QByteArray::fromStdString(read.drive.string()), name);
 }
 
 void SettingsTest::sameFileAsQSettings() {

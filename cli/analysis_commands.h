@@ -1,0 +1,52 @@
+// The work behind `jiami-cli trace`, `avalanche`, `key` and `patterns`: what they compute and
+// how they show it, as text for people or as one JSON object for programs. None of them shows
+// the key itself (seed, schedule), only what was asked about its tables.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "analysis/avalanche.h"
+#include "analysis/block_patterns.h"
+#include "analysis/key_facts.h"
+#include "analysis/trace.h"
+#include "cipher/cipher.h"
+#include "commands/files.h"
+
+namespace jiami {
+
+// A command-line value the command cannot take (jiami-cli reports it as a usage error).
+class ArgumentError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class OutputFormat { Text, Json };
+
+// The block to trace: BLOCK as 16 hex digits (byte 0 first), or TEXT (UTF-8 as typed) as up to
+// 8 bytes of GBK, padded with spaces; neither gives the start-up sample "xxxxxxxx". Raises
+// ArgumentError for both at once, a BLOCK that is not 16 hex digits, and a TEXT that GBK
+// cannot hold or that is longer than 8 bytes in GBK.
+Block TraceInput(const std::optional<std::string>& blockHex,
+                 const std::optional<std::string>& text);
+
+// Every state as an 8x8 bit matrix with its bytes and its column values, each substitution's
+// fired units, and a header naming the round count and why.
+std::string RenderTrace(const BlockTrace& trace, OutputFormat format);
+
+// The round counts with the mean bits changed and a bar, and the strict avalanche matrix.
+std::string RenderAvalanche(const AvalancheStatistics& statistics, std::uint64_t seed,
+                            OutputFormat format);
+
+// The S-box's fixed points, the permutation's fixed bits and cycles, the round count of each
+// block index mod 7.
+std::string RenderKeyFacts(const KeyFacts& facts, OutputFormat format);
+
+// Reads all of `in` (a file or standard input) and finds its repeated blocks.
+BlockPatterns ReadBlockPatterns(InputFile& in);
+
+std::string RenderBlockPatterns(const BlockPatterns& patterns, OutputFormat format);
+
+}  // namespace jiami
