@@ -14,10 +14,12 @@
 #include <QTabWidget>
 #include <QTest>
 #include <bit>
+#include <cstring>
 #include <memory>
 
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
+#include "cipher/tables.h"
 #include "commands/commands.h"
 #include "commands/text_buffer.h"
 #include "lab/aggregate_runner.h"
@@ -443,10 +445,14 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
     const CipherKey sessionKey =
         Key(static_cast<std::uint32_t>(seed.toULong()), schedule.toLatin1().constData());
     Lab lab(settingsKey);
-    // The file commands' key: the process-wide tables, built at start-up as the window builds
-    // them.
+    // The file commands' key: the tables start-up builds from the settings, as the window
+    // builds them; and the process-wide tables, which the single-block functions read.
     TextBuffer buffer;
-    StartupPreparation(buffer, lab.Drive(), settingsKey);
+    std::shared_ptr<const KeyTables> commandsKey;
+    StartupPreparation(buffer, lab.Drive(), settingsKey, commandsKey);
+    QVERIFY(commandsKey != nullptr);
+    BuildCipherTables(settingsKey);
+    const CipherTables processTables = Tables;
     LabWindow& window = lab.Open();
     lab.SetHex(QStringLiteral("1122334455667788"), 4, TraceDirection::Encrypt);
 
@@ -468,12 +474,13 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
             TraceBlock(*BuildKeyTables(sessionKey), in, 4, TraceDirection::Encrypt).Result());
 
     // Encrypt, run now, uses the settings' key: its yf.txt is the settings' key's ciphertext.
-    EncryptCommand(buffer, lab.Drive());
+    EncryptCommand(buffer, lab.Drive(), *commandsKey);
     const std::string plain = test::ReadFile(lab.Drive() / PlaintextFileName);
     std::string expected(plain.size(), '\0');
     EncryptBlocks(*BuildKeyTables(settingsKey), reinterpret_cast<const std::uint8_t*>(plain.data()),
                   reinterpret_cast<std::uint8_t*>(expected.data()), plain.size() / BlockSize, 0);
     QVERIFY(test::ReadFile(lab.Drive() / CiphertextFileName) == expected);
+    QVERIFY(std::memcmp(&processTables, &Tables, sizeof Tables) == 0);
     // Nothing was saved: the settings file is as written, and alone in its folder.
     QCOMPARE(test::ReadFile(lab.SettingsFile()), lab.SettingsText());
     QCOMPARE(test::Names(lab.SettingsFile().parent_path()), std::vector<std::string>{"jiami.conf"});
