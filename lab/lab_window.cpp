@@ -414,6 +414,7 @@ void LabWindow::KeyChanged() {
             QStringLiteral("内置密钥: 设置无效 (the built-in key: the settings are invalid)"));
     }
     facts_ = ReadKeyFacts(key_.Tables());
+    ++keyVersion_;  // a measurement still running belongs to the old key
     runner_->Cancel();
     if (heatMap_ != nullptr) {
         heatMap_->Clear(QStringLiteral("严格雪崩矩阵 SAC matrix: 未计算 not measured"));
@@ -903,6 +904,7 @@ void LabWindow::StartAggregate() {
     if (!runner_->Start(key_.SharedTables(), options)) {
         return;
     }
+    measuredKeyVersion_ = keyVersion_;
     start_->setEnabled(false);
     cancel_->setEnabled(true);
     progress_->setValue(0);
@@ -921,6 +923,12 @@ void LabWindow::AggregateFinished() {
     start_->setEnabled(true);
     cancel_->setEnabled(false);
     const AvalancheStatistics& result = runner_->Result();
+    if (measuredKeyVersion_ != keyVersion_) {
+        progress_->setValue(0);
+        aggregateInfo_->setText(QStringLiteral(
+            "已取消: 密钥已更换 (cancelled: the key changed); 请重新计算 measure again"));
+        return;
+    }
     if (!runner_->Error().empty()) {
         aggregateInfo_->setText(QString::fromUtf8(runner_->Error().c_str()));
         return;

@@ -114,6 +114,8 @@ class LabWindow : public QMainWindow {
     int selectedState_ = -1;
     int selectedBit_ = -1;
     int flipBit_ = -1;
+    int keyVersion_ = 0;          // counts the changes of key
+    int measuredKeyVersion_ = 0;  // the key's version when the last measurement started
     BlockAvalanche avalanche_;
     std::string fileBytes_;  // the whole blocks of the file the block comes from
     std::string patternBytes_;

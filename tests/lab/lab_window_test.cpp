@@ -355,14 +355,17 @@ void LabWindowTest::flippingABitShowsTheDifferences() {
 void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking_data() {
     QTest::addColumn<bool>("waitForProgress");
     QTest::addColumn<bool>("closeInstead");
-    QTest::newRow("cancelled at once") << false << false;
-    QTest::newRow("cancelled after some progress") << true << false;
-    QTest::newRow("window closed while measuring") << true << true;
+    QTest::addColumn<bool>("changeKey");
+    QTest::newRow("cancelled at once") << false << false << false;
+    QTest::newRow("cancelled after some progress") << true << false << false;
+    QTest::newRow("window closed while measuring") << true << true << false;
+    QTest::newRow("key changed while measuring") << true << false << true;
 }
 
 void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     QFETCH(bool, waitForProgress);
     QFETCH(bool, closeInstead);
+    QFETCH(bool, changeKey);
     Lab lab(CipherKey{});
     LabWindow& window = lab.Open();
     lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(3);
@@ -391,9 +394,20 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
         return;
     }
 
-    Click(cancel, cancel->rect().center());
+    if (changeKey) {
+        // The old key's partial result must not be shown as the new key's.
+        lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(QStringLiteral("5"));
+        lab.Find<QLineEdit>(QStringLiteral("schedule"))->setText(QStringLiteral("1234567"));
+        Click(lab.Find<QPushButton>(QStringLiteral("useKey")),
+              lab.Find<QPushButton>(QStringLiteral("useKey"))->rect().center());
+    } else {
+        Click(cancel, cancel->rect().center());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 20000);
     QVERIFY(window.Aggregate().Result().cancelled);
+    // A cancelled run shows what it measured, unless that was for another key.
+    QCOMPARE(lab.Find<HeatMapWidget>(QStringLiteral("heatMap"))->HasMatrix(),
+             !changeKey && window.Aggregate().Result().samples > 0);
     QVERIFY(window.Aggregate().Result().samples < static_cast<std::uint64_t>(samples->maximum()));
     QVERIFY(start->isEnabled());
     QVERIFY(!cancel->isEnabled());
