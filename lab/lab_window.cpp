@@ -141,6 +141,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
 
     resize(1240, 760);
     KeyChanged();
+    ready_ = true;  // from here on every change retraces, once
     BlockInputChanged();
     if (!key_.HasSettingsKey()) {
         const QString message = QString::fromUtf8(key_.SettingsError().c_str());
@@ -429,7 +430,7 @@ void LabWindow::KeyChanged() {
 // ---------------------------------------------------------------- the trace
 
 void LabWindow::Retrace() {
-    if (index_ == nullptr || stepGrid_ == nullptr) {
+    if (!ready_) {
         return;
     }
     const std::uint64_t index = static_cast<std::uint64_t>(index_->value());
@@ -544,7 +545,6 @@ QWidget* LabWindow::CreateRoundsPage() {
     stepGrid_->setObjectName(QStringLiteral("stepGrid"));
     middle->addWidget(stepGrid_, 3);
     stepInfo_ = WrappingLabel();
-    stepInfo_->setTextFormat(Qt::RichText);
     stepInfo_->setObjectName(QStringLiteral("stepInfo"));
     stepInfo_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     stepInfo_->setMinimumWidth(300);
@@ -599,7 +599,7 @@ void LabWindow::RefreshRounds() {
     }
 
     const TraceStep& step = trace_.steps[static_cast<std::size_t>(step_)];
-    QString info = QStringLiteral("<b>%1</b><br>").arg(grid.title.toHtmlEscaped());
+    QString info = grid.title + u'\n';
     switch (step.layer) {
         case TraceLayer::Input:
             info += QStringLiteral(
@@ -609,17 +609,16 @@ void LabWindow::RefreshRounds() {
         case TraceLayer::Substitute:
             info += QStringLiteral(
                 "每一列 (8 位) 经阈值网络代换 (each column goes through the threshold "
-                "network):<br><tt>");
+                "network):\n");
             for (int c = 0; c < 8; ++c) {
                 const ColumnTrace& column = step.columns[static_cast<std::size_t>(c)];
-                info += QStringLiteral("列 %1: %2 → 单元 unit %3 (其余 others ≤ %4) → %5<br>")
+                info += QStringLiteral("列 %1: %2 → 单元 unit %3 (其余 others ≤ %4) → %5\n")
                             .arg(c)
                             .arg(column.in, 2, 16, QChar(u'0'))
                             .arg(column.firedUnit, 3)
                             .arg(column.otherMaxSum)
                             .arg(column.out, 2, 16, QChar(u'0'));
             }
-            info += QStringLiteral("</tt>");
             break;
         case TraceLayer::Permute:
             info += QStringLiteral(
@@ -630,7 +629,7 @@ void LabWindow::RefreshRounds() {
     }
     if (selectedState_ >= 0) {
         const int lit = std::popcount(grid.lit);
-        info += QStringLiteral("<br><br>选中 chosen: 步 step %1 的位 bit %2. ")
+        info += QStringLiteral("\n选中 chosen: 步 step %1 的位 bit %2. ")
                     .arg(selectedState_)
                     .arg(selectedBit_);
         info += step_ < selectedState_

@@ -114,6 +114,7 @@ class LabWindow : public QMainWindow {
     int selectedState_ = -1;
     int selectedBit_ = -1;
     int flipBit_ = -1;
+    bool ready_ = false;          // the window is built: the views may be traced
     int keyVersion_ = 0;          // counts the changes of key
     int measuredKeyVersion_ = 0;  // the key's version when the last measurement started
     BlockAvalanche avalanche_;
