@@ -904,6 +904,7 @@ void LabWindow::StartAggregate() {
         return;
     }
     measuredKeyVersion_ = keyVersion_;
+    measuredDirection_ = options.direction;
     start_->setEnabled(false);
     cancel_->setEnabled(true);
     progress_->setValue(0);
@@ -945,6 +946,8 @@ void LabWindow::AggregateFinished() {
              ? QStringLiteral("已取消, 只有 %1 个样本 (cancelled: %1 samples measured). ")
              : QStringLiteral("%1 个样本 (%1 samples). "))
             .arg(result.samples) +
+        (measuredDirection_ == TraceDirection::Encrypt ? QStringLiteral("加密 encrypting. ")
+                                                       : QStringLiteral("解密 decrypting. ")) +
         QStringLiteral(
             "每个样本: 一个随机分组和翻转一位后的分组 (each sample: a random block and the "
             "same block with one bit flipped); 理想为 32 位 (ideal: 32 bits)."));

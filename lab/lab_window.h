@@ -117,6 +117,7 @@ class LabWindow : public QMainWindow {
     bool ready_ = false;          // the window is built: the views may be traced
     int keyVersion_ = 0;          // counts the changes of key
     int measuredKeyVersion_ = 0;  // the key's version when the last measurement started
+    TraceDirection measuredDirection_ = TraceDirection::Encrypt;
     BlockAvalanche avalanche_;
     std::string fileBytes_;  // the whole blocks of the file the block comes from
     std::string patternBytes_;
