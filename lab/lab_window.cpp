@@ -4,7 +4,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -60,6 +59,14 @@ std::filesystem::path ToPath(const QString& text) {
     return std::filesystem::path(text.toStdString());
 }
 
+// A label whose lines are broken by hand: a word-wrapped label searches for its width in every
+// size hint, laying its text out again each time, which start-up pays for on the first view.
+QLabel* PlainLabel() {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
 QLabel* WrappingLabel(const QString& text = {}) {
     auto* label = new QLabel(text);
     label->setWordWrap(true);
@@ -94,24 +101,11 @@ ChartWidget* NewChart(const QString& name) {
     return chart;
 }
 
-// The window's font with a Chinese family behind it, looked up once: without one, Qt searches
-// its fallbacks for every Chinese text it lays out.
-QFont FontWithChinese(QFont font) {
-    for (const char* family : {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "AR PL UMing CN"}) {
-        if (QFontDatabase::hasFamily(QString::fromLatin1(family))) {
-            font.setFamilies({QString::fromLatin1(family), font.family()});
-            break;
-        }
-    }
-    return font;
-}
-
 }  // namespace
 
 LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     : QMainWindow(parent), key_(std::move(key)), drive_(std::move(drive)) {
     setWindowTitle(QStringLiteral("jiami-lab 分组密码实验室 (block cipher lab)"));
-    setFont(FontWithChinese(font()));
     facts_ = ReadKeyFacts(key_.Tables());
     runner_ = new AggregateRunner(this);
 
@@ -231,7 +225,7 @@ QWidget* LabWindow::CreateBlockPanel() {
     index_->setObjectName(QStringLiteral("blockIndex"));
     index_->setRange(0, std::numeric_limits<int>::max());
     form->addRow(QStringLiteral("分组序号 index"), index_);
-    rounds_ = WrappingLabel();
+    rounds_ = PlainLabel();
     rounds_->setObjectName(QStringLiteral("rounds"));
     form->addRow(rounds_);
     direction_ = new QComboBox;
@@ -242,7 +236,7 @@ QWidget* LabWindow::CreateBlockPanel() {
 
     auto* keyBox = new QGroupBox(QStringLiteral("密钥 Key"));
     auto* keyForm = new QFormLayout(keyBox);
-    keyLabel_ = WrappingLabel();
+    keyLabel_ = PlainLabel();
     keyLabel_->setObjectName(QStringLiteral("keyLabel"));
     keyForm->addRow(keyLabel_);
     seedEdit_ = new QLineEdit;
@@ -407,12 +401,12 @@ void LabWindow::UseSettingsKey() {
 void LabWindow::KeyChanged() {
     if (key_.UsingSessionKey()) {
         keyLabel_->setText(
-            QStringLiteral("本次试用的密钥 (a key for this session only, never saved)"));
+            QStringLiteral("本次试用的密钥\n(a key for this session only, never saved)"));
     } else if (key_.HasSettingsKey()) {
-        keyLabel_->setText(QStringLiteral("设置的密钥 (the settings' key, not shown)"));
+        keyLabel_->setText(QStringLiteral("设置的密钥\n(the settings' key, not shown)"));
     } else {
         keyLabel_->setText(
-            QStringLiteral("内置密钥: 设置无效 (the built-in key: the settings are invalid)"));
+            QStringLiteral("内置密钥: 设置无效\n(the built-in key: the settings are invalid)"));
     }
     facts_ = ReadKeyFacts(key_.Tables());
     ++keyVersion_;  // a measurement still running belongs to the old key
@@ -544,7 +538,7 @@ QWidget* LabWindow::CreateRoundsPage() {
     stepGrid_ = new BitGridWidget(false);
     stepGrid_->setObjectName(QStringLiteral("stepGrid"));
     middle->addWidget(stepGrid_, 3);
-    stepInfo_ = WrappingLabel();
+    stepInfo_ = PlainLabel();
     stepInfo_->setObjectName(QStringLiteral("stepInfo"));
     stepInfo_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     stepInfo_->setMinimumWidth(300);
@@ -603,12 +597,12 @@ void LabWindow::RefreshRounds() {
     switch (step.layer) {
         case TraceLayer::Input:
             info += QStringLiteral(
-                "输入的分组: 行 = 字节, 列 = 位 (rows are bytes, columns are bits; "
+                "输入的分组: 行 = 字节, 列 = 位\n(rows are bytes, columns are bits;\n"
                 "bit n = 8·row + column).");
             break;
         case TraceLayer::Substitute:
             info += QStringLiteral(
-                "每一列 (8 位) 经阈值网络代换 (each column goes through the threshold "
+                "每一列 (8 位) 经阈值网络代换\n(each column goes through the threshold "
                 "network):\n");
             for (int c = 0; c < 8; ++c) {
                 const ColumnTrace& column = step.columns[static_cast<std::size_t>(c)];
@@ -622,14 +616,14 @@ void LabWindow::RefreshRounds() {
             break;
         case TraceLayer::Permute:
             info += QStringLiteral(
-                        "64 位换位置, 1 的个数不变 (the 64 bits move; the number of ones "
+                        "64 位换位置, 1 的个数不变\n(the 64 bits move; the number of ones "
                         "stays %1).")
                         .arg(std::popcount(BlockWord(step.block)));
             break;
     }
     if (selectedState_ >= 0) {
         const int lit = std::popcount(grid.lit);
-        info += QStringLiteral("\n选中 chosen: 步 step %1 的位 bit %2. ")
+        info += QStringLiteral("\n选中 chosen: 步 step %1 的位 bit %2.\n")
                     .arg(selectedState_)
                     .arg(selectedBit_);
         info += step_ < selectedState_
