@@ -65,7 +65,7 @@ done
 for round in $(seq "$rounds"); do
     awk -F, '$1 ~ /form$/ { fm = $4; fc = $5 + $6 } $1 ~ /lab_startup$/ { lm = $4; lc = $5 + $6 }
         END { printf "%.4f %.4f %.4f %.4f\n", fm, lm, fc, lc }' "$work/times$round.csv"
-done | sort -t' ' -k1,1 | awk -v platform="$platform" -v runs="$runs" '
+done | awk -v platform="$platform" -v runs="$runs" '
     { fm[NR] = $1; lm[NR] = $2; ratio[NR] = $2 / $1; cpu[NR] = $4 / $3 }
     function median(a, n,    i, j, t, b) {
         for (i = 1; i <= n; i++) b[i] = a[i]

@@ -1015,39 +1015,56 @@ QWidget* LabWindow::CreatePatternsPage() {
     layout->addWidget(patternInfo_);
     connect(browse, &QPushButton::clicked, this, &LabWindow::BrowsePatternFile);
     connect(example, &QPushButton::clicked, this, &LabWindow::ShowExamplePicture);
-    connect(pictureWidth_, &QSpinBox::valueChanged, this, &LabWindow::RefreshPatterns);
+    connect(pictureWidth_, &QSpinBox::valueChanged, this, &LabWindow::DrawPatterns);
     return page;
 }
 
 void LabWindow::ShowExamplePicture() {
     patternBytes_ = ExamplePictureBytes();
     patternFile_->setText(QStringLiteral("示例图: 太阳下的房子 (example: a house under the sun)"));
-    if (pictureWidth_->value() != ExamplePictureWidth) {
-        pictureWidth_->setValue(ExamplePictureWidth);  // refreshes
-    } else {
-        RefreshPatterns();
+    {
+        QSignalBlocker blocker(pictureWidth_);
+        pictureWidth_->setValue(ExamplePictureWidth);
     }
+    RefreshPatterns();
 }
 
 void LabWindow::BrowsePatternFile() {
     const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
                                                       FromPath(drive_ / PlaintextFileName));
-    if (file.isEmpty()) {
-        return;
+    if (!file.isEmpty()) {
+        ShowPatternsOf(ToPath(file));
     }
+}
+
+bool LabWindow::ShowPatternsOf(const std::filesystem::path& file) {
+    BuildView(PatternsView);
     try {
-        std::optional<std::string> bytes = ReadWholeFile(ToPath(file), MaxFileBytes);
+        std::optional<std::string> bytes = ReadWholeFile(file, MaxFileBytes);
         if (!bytes) {
-            ShowError(QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(file));
-            return;
+            ShowError(
+                QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
+            return false;
         }
         patternBytes_ = std::move(*bytes);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
-        return;
+        return false;
     }
-    patternFile_->setText(file);
+    patternFile_->setText(FromPath(file));
     RefreshPatterns();
+    return true;
+}
+
+// A new width only draws the pictures again; the ciphertext and its counts stay.
+void LabWindow::DrawPatterns() {
+    const int width = pictureWidth_->value();
+    plainPicture_->SetPicture(
+        BytePicture(patternBytes_, width),
+        QStringLiteral("明文的字节 plaintext bytes (%1)").arg(patternBytes_.size()));
+    cipherPicture_->SetPicture(
+        BytePicture(patternCipher_, width),
+        QStringLiteral("加密后 encrypted, 第 i 块用序号 i (block i with index i)"));
 }
 
 void LabWindow::RefreshPatterns() {
@@ -1057,16 +1074,11 @@ void LabWindow::RefreshPatterns() {
     // The whole blocks encrypted as the file commands would, block i with index i; a tail of
     // fewer than 8 bytes stays as it is.
     const std::size_t blocks = patternBytes_.size() / BlockSize;
-    std::string cipher = patternBytes_;
+    std::string& cipher = patternCipher_;
+    cipher = patternBytes_;
     EncryptBlocks(key_.Tables(), reinterpret_cast<const std::uint8_t*>(patternBytes_.data()),
                   reinterpret_cast<std::uint8_t*>(cipher.data()), blocks, 0);
-    const int width = pictureWidth_->value();
-    plainPicture_->SetPicture(
-        BytePicture(patternBytes_, width),
-        QStringLiteral("明文的字节 plaintext bytes (%1)").arg(patternBytes_.size()));
-    cipherPicture_->SetPicture(
-        BytePicture(cipher, width),
-        QStringLiteral("加密后 encrypted, 第 i 块用序号 i (block i with index i)"));
+    DrawPatterns();
     const BlockPatterns plain = FindBlockPatterns(
         reinterpret_cast<const std::uint8_t*>(patternBytes_.data()), blocks * BlockSize);
     const BlockPatterns encrypted =

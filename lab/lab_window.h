@@ -58,6 +58,10 @@ class LabWindow : public QMainWindow {
     int CurrentStep() const noexcept { return step_; }
     const AggregateRunner& Aggregate() const noexcept { return *runner_; }
 
+    // Shows the bytes of `file` and their encryption in the patterns view; false, with an error
+    // box, when the file cannot be read or is larger than 16 MiB.
+    bool ShowPatternsOf(const std::filesystem::path& file);
+
     // Saves the current view as a PNG file; false, with an error box, when it cannot.
     bool ExportCurrentView(const QString& file);
 
@@ -78,6 +82,7 @@ class LabWindow : public QMainWindow {
     void RefreshNetwork();
     void RefreshPermutation();
     void RefreshPatterns();
+    void DrawPatterns();
     void ShowExamplePicture();
     void BrowsePatternFile();
     void ExportView();
@@ -121,6 +126,7 @@ class LabWindow : public QMainWindow {
     BlockAvalanche avalanche_;
     std::string fileBytes_;  // the whole blocks of the file the block comes from
     std::string patternBytes_;
+    std::string patternCipher_;  // patternBytes_ encrypted
 
     // The block panel.
     QComboBox* source_ = nullptr;

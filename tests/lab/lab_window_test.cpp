@@ -19,11 +19,13 @@
 
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
+#include "analysis/block_patterns.h"
 #include "cipher/tables.h"
 #include "commands/commands.h"
 #include "commands/text_buffer.h"
 #include "lab/aggregate_runner.h"
 #include "lab/bit_grid_widget.h"
+#include "lab/byte_picture.h"
 #include "lab/chart_widget.h"
 #include "lab/heat_map_widget.h"
 #include "lab/lab_window.h"
@@ -149,6 +151,8 @@ class LabWindowTest : public QObject {
     void sessionKeyLeavesTheFileCommandsKey_data();
     void sessionKeyLeavesTheFileCommandsKey();
     void exportsTheViewAndCopiesTheTrace();
+    void patternsCountRepeatedCiphertext_data();
+    void patternsCountRepeatedCiphertext();
     void sessionKeyText_data();
     void sessionKeyText();
 };
@@ -536,6 +540,61 @@ void LabWindowTest::exportsTheViewAndCopiesTheTrace() {
     const QSize least = window.minimumSizeHint();
     QVERIFY2(least.width() <= 1280 && least.height() <= 760,
              qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+}
+
+void LabWindowTest::patternsCountRepeatedCiphertext_data() {
+    QTest::addColumn<QByteArray>("bytes");  // empty: the built-in picture
+    QTest::addColumn<int>("repeated");      // -1: as the analysis counts them
+    // Fourteen equal blocks under the schedule 3141592 get 4, 2, 5, 2, 6, 10, 3, 4, 2, 5, 2,
+    // 6, 10, 3 rounds: six round counts, so eight blocks repeat an earlier ciphertext block.
+    QTest::newRow("fourteen equal blocks") << QByteArray(14 * 8, 'A') << 8;
+    QTest::newRow("a tail of three bytes stays out") << QByteArray(14 * 8 + 3, 'A') << 8;
+    QTest::newRow("the built-in picture") << QByteArray() << -1;
+}
+
+void LabWindowTest::patternsCountRepeatedCiphertext() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, repeated);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(4);
+    if (!bytes.isEmpty()) {
+        test::WriteFile(lab.Drive() / "picture.bin", bytes.toStdString());
+        QVERIFY(window.ShowPatternsOf(lab.Drive() / "picture.bin"));
+    }
+    auto* width = lab.Find<QSpinBox>(QStringLiteral("pictureWidth"));
+    width->setValue(16);
+    const QImage plain = lab.Find<BytePictureWidget>(QStringLiteral("plainPicture"))->Picture();
+    const QImage cipher = lab.Find<BytePictureWidget>(QStringLiteral("cipherPicture"))->Picture();
+    QCOMPARE(cipher.width(), 16);
+    // The pictures hold the bytes and their encryption, block i with index i.
+    std::string in;
+    for (int y = 0; y < plain.height(); ++y) {
+        in.append(reinterpret_cast<const char*>(plain.constScanLine(y)), 16);
+    }
+    if (!bytes.isEmpty()) {
+        QCOMPARE(QByteArray::fromStdString(in.substr(0, bytes.size())), bytes);
+    }
+    const std::size_t blocks = (bytes.isEmpty() ? in.size() : bytes.size()) / BlockSize;
+    std::string expected(blocks * BlockSize, '\0');
+    EncryptBlocks(*BuildKeyTables(CipherKey{}), reinterpret_cast<const std::uint8_t*>(in.data()),
+                  reinterpret_cast<std::uint8_t*>(expected.data()), blocks, 0);
+    std::string out;
+    for (int y = 0; y < cipher.height(); ++y) {
+        out.append(reinterpret_cast<const char*>(cipher.constScanLine(y)), 16);
+    }
+    QVERIFY(out.substr(0, expected.size()) == expected);
+    if (repeated < 0) {
+        repeated = static_cast<int>(
+            FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(expected.data()),
+                              expected.size())
+                .repeatedBlocks);
+        QVERIFY(repeated > 100);  // the flat sky and ground show through
+    }
+    QVERIFY2(lab.Find<QLabel>(QStringLiteral("patternInfo"))
+                 ->text()
+                 .contains(QStringLiteral("repeated ciphertext blocks: %1 ").arg(repeated)),
+             qPrintable(lab.Find<QLabel>(QStringLiteral("patternInfo"))->text()));
 }
 
 void LabWindowTest::sessionKeyText_data() {
