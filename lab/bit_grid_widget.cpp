@@ -98,23 +98,35 @@ void BitGridWidget::paintEvent(QPaintEvent*) {
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(0, 0, width(), text + 2), Qt::AlignLeft | Qt::AlignVCenter,
                      compact_ ? grid_.shortTitle : grid_.title);
+    // The clear cells in one fill, then the set ones; the lines between cells in one call.
+    const QPoint o = Origin();
+    painter.fillRect(QRect(o, QSize(8 * cell, 8 * cell)), ClearBit);
+    const int m = std::max(1, cell / 6);
     for (int bit = 0; bit < 64; ++bit) {
         const QRect r = CellRect(bit);
         const bool set = grid_.Bit(bit / 8, bit % 8);
-        painter.fillRect(r, set ? SetBit : ClearBit);
+        if (set) {
+            painter.fillRect(r, SetBit);
+        }
         if ((grid_.lit >> bit) & 1) {
             // A lit bit keeps its value readable: a coloured inner square.
-            const int m = std::max(1, cell / 6);
             painter.fillRect(r.adjusted(m, m, -m, -m), lit);
             if (set && cell >= 10) {
                 painter.fillRect(r.adjusted(3 * m, 3 * m, -3 * m, -3 * m), SetBit);
             }
         }
-        painter.setPen(QColor(160, 160, 160));
-        painter.drawRect(r.adjusted(0, 0, -1, -1));
+    }
+    QList<QLine> lines;
+    for (int i = 0; i <= 8; ++i) {
+        lines << QLine(o.x() + i * cell, o.y(), o.x() + i * cell, o.y() + 8 * cell)
+              << QLine(o.x(), o.y() + i * cell, o.x() + 8 * cell, o.y() + i * cell);
+    }
+    painter.setPen(QColor(160, 160, 160));
+    painter.drawLines(lines);
+    for (int bit = 0; bit < 64; ++bit) {
         if ((grid_.chosen >> bit) & 1) {
             painter.setPen(QPen(Chosen, std::max(2, cell / 8)));
-            painter.drawRect(r.adjusted(1, 1, -2, -2));
+            painter.drawRect(CellRect(bit).adjusted(1, 1, -2, -2));
         }
     }
     if (compact_) {
@@ -122,7 +134,6 @@ void BitGridWidget::paintEvent(QPaintEvent*) {
     }
     // Row labels, each byte in hex, the text, and the column values.
     painter.setPen(palette().color(QPalette::WindowText));
-    const QPoint o = Origin();
     const QString hex = grid_.Hex();
     for (int row = 0; row < 8; ++row) {
         const QRect label(0, o.y() + row * cell, o.x() - 4, cell);
