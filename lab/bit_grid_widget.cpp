@@ -150,7 +150,7 @@ void BitGridWidget::paintEvent(QPaintEvent*) {
     }
     const int below = o.y() + 8 * cell + text + 4;
     painter.drawText(QRect(0, below, width(), text + 2), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("hex %1   GBK「%2」").arg(hex, grid_.Text()));
+                     QStringLiteral("hex %1   GBK \"%2\"").arg(hex, grid_.Text()));
 }
 
 }  // namespace jiami

@@ -239,27 +239,15 @@ QWidget* LabWindow::CreateBlockPanel() {
     keyLabel_ = PlainLabel();
     keyLabel_->setObjectName(QStringLiteral("keyLabel"));
     keyForm->addRow(keyLabel_);
-    seedEdit_ = new QLineEdit;
-    seedEdit_->setObjectName(QStringLiteral("seed"));
-    seedEdit_->setPlaceholderText(QStringLiteral("0 … 4294967295"));
-    keyForm->addRow(QStringLiteral("种子 seed"), seedEdit_);
-    scheduleEdit_ = new QLineEdit;
-    scheduleEdit_->setObjectName(QStringLiteral("schedule"));
-    scheduleEdit_->setPlaceholderText(QStringLiteral("七位数字 7 digits"));
-    scheduleEdit_->setMaxLength(7);
-    keyForm->addRow(QStringLiteral("轮数表 schedule"), scheduleEdit_);
-    auto* keyButtons = new QHBoxLayout;
-    auto* use = new QPushButton(QStringLiteral("试用 Try"));
-    use->setObjectName(QStringLiteral("useKey"));
-    use->setToolTip(QStringLiteral("只用于本次, 不保存 (this session only, never saved)"));
-    auto* back = new QPushButton(QStringLiteral("设置的密钥 Settings' key"));
-    back->setObjectName(QStringLiteral("settingsKey"));
-    keyButtons->addWidget(use);
-    keyButtons->addWidget(back);
-    keyForm->addRow(keyButtons);
-    keyError_ = WrappingLabel();
-    SetErrorColour(keyError_);
-    keyForm->addRow(keyError_);
+    // The fields for another key come when asked for: most sessions keep the settings' key.
+    auto* another = new QPushButton(QStringLiteral("另一个密钥… Another key…"));
+    another->setObjectName(QStringLiteral("anotherKey"));
+    keyForm->addRow(another);
+    connect(another, &QPushButton::clicked, this, [this, keyForm, another] {
+        another->hide();
+        CreateSessionKeyFields(keyForm);
+        seedEdit_->setFocus();
+    });
     layout->addWidget(keyBox);
     layout->addStretch();
 
@@ -276,10 +264,36 @@ QWidget* LabWindow::CreateBlockPanel() {
     connect(yf, &QPushButton::clicked, this, [this] { ChooseFile(drive_ / CiphertextFileName); });
     connect(browse, &QPushButton::clicked, this, &LabWindow::BrowseFile);
     connect(blockList_, &QListWidget::currentRowChanged, this, &LabWindow::FileBlockChosen);
-    connect(use, &QPushButton::clicked, this, &LabWindow::UseSessionKey);
-    connect(back, &QPushButton::clicked, this, &LabWindow::UseSettingsKey);
     panel->setMaximumWidth(380);
     return panel;
+}
+
+void LabWindow::CreateSessionKeyFields(QFormLayout* form) {
+    seedEdit_ = new QLineEdit;
+    seedEdit_->setObjectName(QStringLiteral("seed"));
+    seedEdit_->setPlaceholderText(QStringLiteral("0 … 4294967295"));
+    form->addRow(QStringLiteral("种子 seed"), seedEdit_);
+    scheduleEdit_ = new QLineEdit;
+    scheduleEdit_->setObjectName(QStringLiteral("schedule"));
+    scheduleEdit_->setPlaceholderText(QStringLiteral("七位数字 7 digits"));
+    scheduleEdit_->setMaxLength(7);
+    form->addRow(QStringLiteral("轮数表 schedule"), scheduleEdit_);
+    auto* buttons = new QHBoxLayout;
+    auto* use = new QPushButton(QStringLiteral("试用 Try"));
+    use->setObjectName(QStringLiteral("useKey"));
+    use->setToolTip(QStringLiteral("只用于本次, 不保存 (this session only, never saved)"));
+    auto* back = new QPushButton(QStringLiteral("设置的密钥 Settings' key"));
+    back->setObjectName(QStringLiteral("settingsKey"));
+    buttons->addWidget(use);
+    buttons->addWidget(back);
+    form->addRow(buttons);
+    keyError_ = WrappingLabel();
+    SetErrorColour(keyError_);
+    form->addRow(keyError_);
+    connect(use, &QPushButton::clicked, this, &LabWindow::UseSessionKey);
+    connect(back, &QPushButton::clicked, this, &LabWindow::UseSettingsKey);
+    connect(seedEdit_, &QLineEdit::returnPressed, this, &LabWindow::UseSessionKey);
+    connect(scheduleEdit_, &QLineEdit::returnPressed, this, &LabWindow::UseSessionKey);
 }
 
 void LabWindow::SourceChanged() {
@@ -393,7 +407,9 @@ void LabWindow::UseSessionKey() {
 }
 
 void LabWindow::UseSettingsKey() {
-    keyError_->clear();
+    if (keyError_ != nullptr) {
+        keyError_->clear();
+    }
     key_.UseSettingsKey();
     KeyChanged();
 }
@@ -548,8 +564,8 @@ QWidget* LabWindow::CreateRoundsPage() {
     auto* stripTitle = new QHBoxLayout;
     stripTitle->addWidget(
         new QLabel(QStringLiteral(
-            "全部步骤 all steps: 点击一位看它依赖的输入位和它影响的位 "
-            "(click a bit: the bits it depends on and the bits it reaches light up)")),
+            "全部步骤 all steps: 点击一位 (click a bit: what it depends on and reaches lights "
+            "up)")),
         1);
     auto* clear = new QPushButton(QStringLiteral("清除 Clear"));
     clear->setObjectName(QStringLiteral("clearSelection"));

@@ -29,6 +29,7 @@ class QSpinBox;
 class QTabWidget;
 class QHBoxLayout;
 class QBoxLayout;
+class QFormLayout;
 
 namespace jiami {
 
@@ -92,6 +93,7 @@ class LabWindow : public QMainWindow {
     enum View { RoundsView, NetworkView, PermutationView, AvalancheView, PatternsView, ViewCount };
     void BuildView(int view);
     QWidget* CreateBlockPanel();
+    void CreateSessionKeyFields(QFormLayout* form);
     QWidget* CreateRoundsPage();
     QWidget* CreateNetworkPage();
     QWidget* CreatePermutationPage();

@@ -118,6 +118,17 @@ void Click(QWidget* widget, QPoint at) {
     QTest::mouseClick(widget, Qt::LeftButton, {}, at);
 }
 
+// Types a session key into the key fields, opening them first, and clicks Try.
+void TryKey(const Lab& lab, const QString& seed, const QString& schedule) {
+    if (auto* another = lab.Find<QPushButton>(QStringLiteral("anotherKey")); another->isVisible()) {
+        Click(another, another->rect().center());
+    }
+    lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(seed);
+    lab.Find<QLineEdit>(QStringLiteral("schedule"))->setText(schedule);
+    auto* use = lab.Find<QPushButton>(QStringLiteral("useKey"));
+    Click(use, use->rect().center());
+}
+
 void ClickBit(BitGridWidget* grid, int bit) {
     Click(grid, grid->CellRect(bit).center());
 }
@@ -400,10 +411,7 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
 
     if (changeKey) {
         // The old key's partial result must not be shown as the new key's.
-        lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(QStringLiteral("5"));
-        lab.Find<QLineEdit>(QStringLiteral("schedule"))->setText(QStringLiteral("1234567"));
-        Click(lab.Find<QPushButton>(QStringLiteral("useKey")),
-              lab.Find<QPushButton>(QStringLiteral("useKey"))->rect().center());
+        TryKey(lab, QStringLiteral("5"), QStringLiteral("1234567"));
     } else {
         Click(cancel, cancel->rect().center());
     }
@@ -482,10 +490,7 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
         }
     }
 
-    lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(seed);
-    lab.Find<QLineEdit>(QStringLiteral("schedule"))->setText(schedule);
-    Click(lab.Find<QPushButton>(QStringLiteral("useKey")),
-          lab.Find<QPushButton>(QStringLiteral("useKey"))->rect().center());
+    TryKey(lab, seed, schedule);
     QVERIFY(window.Key().UsingSessionKey());
     const Block in = *ParseBlockHex("1122334455667788");
     QVERIFY(window.Trace().Result() ==
@@ -510,9 +515,7 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
             TraceBlock(*BuildKeyTables(settingsKey), in, 4, TraceDirection::Encrypt).Result());
 
     // A key that is not one is refused, naming what is expected; the key stays.
-    lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(QStringLiteral("4294967296"));
-    Click(lab.Find<QPushButton>(QStringLiteral("useKey")),
-          lab.Find<QPushButton>(QStringLiteral("useKey"))->rect().center());
+    TryKey(lab, QStringLiteral("4294967296"), schedule);
     QVERIFY(!window.Key().UsingSessionKey());
     QVERIFY(ShownTexts(window).join(u'\n').contains(QStringLiteral("4294967295")));
 }
