@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the start-up of jiami-lab's window (create, show, paint once, exit) against the main
 # window's (bench/window_startup.cpp, mode form), with hyperfine, and prints the medians and
-# their ratio.
+# their ratio; with valgrind installed, also the instructions each executes (callgrind), which
+# other work on the machine does not disturb.
 #   bench/lab_startup.sh [BUILD_DIR]   (default: build; both programs are built there)
 #   JIAMI_BENCH_PLATFORM   offscreen (default) or xvfb: a private Xvfb display
 #   JIAMI_BENCH_RUNS       runs per command and round (default 20, after 3 warm-up runs)
@@ -78,3 +79,17 @@ done | awk -v platform="$platform" -v runs="$runs" '
             printf "round: jiami window median %6.1f ms, jiami-lab %6.1f ms, ratio %.2f (CPU time %.2f)\n", fm[i] * 1000, lm[i] * 1000, ratio[i], cpu[i]
         printf "ratio lab / main: median %.2f (CPU time %.2f)\n", median(ratio, NR), median(cpu, NR)
     }'
+
+# Instructions are not disturbed by other work on the machine: one run of each under
+# callgrind, when valgrind is installed (offscreen only: under Xvfb the first paint comes at
+# a moment that depends on the display server).
+if [ "$platform" = offscreen ] && command -v valgrind >/dev/null; then
+    count() {
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+            sed -n 's/.*Collected : //p'
+    }
+    form_ir=$(count "$form" form)
+    lab_ir=$(count "$lab")
+    awk -v f="$form_ir" -v l="$lab_ir" 'BEGIN {
+        printf "instructions: jiami window %.1f M, jiami-lab %.1f M, ratio %.2f\n", f / 1e6, l / 1e6, l / f }'
+fi
