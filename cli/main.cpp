@@ -28,6 +28,7 @@
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "commands/settings.h"
+#include "commands/signals.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ void AddPad(CLI::App& c, Arguments& a) {
 
 void AddForce(CLI::App& c, Arguments& a) {
     c.add_flag("-f,--force", a.force,
-               "write ciphertext to standard output even when it is a\nterminal")
+               "write ciphertext even when OUT is a terminal (as -,\n/dev/tty or /dev/stdout)")
         ->disable_flag_override();
 }
 
@@ -216,10 +217,11 @@ const std::vector<Command> Commands = {
     {"encrypt",
      "encrypt IN into OUT",
      "Encrypts IN into OUT. IN or OUT may be '-' for standard input or output.\n"
-     "OUT is replaced only once all of it has been written; after a failure it is\n"
-     "left as it was. An IN that is not a whole number of 8-byte blocks is refused\n"
-     "unless --pad is given. Ciphertext is not written to a terminal unless --force\n"
-     "is given.",
+     "A regular file at OUT (or a link's target) is replaced only once all of it\n"
+     "has been written; after a failure it is left as it was. A device, a FIFO or\n"
+     "an open descriptor (/dev/fd/N) is written straight into. An IN that is not\n"
+     "a whole number of 8-byte blocks is refused unless --pad is given. Ciphertext\n"
+     "is not written to a terminal unless --force is given.",
      {"IN", "OUT"},
      2,
      [](CLI::App& c, Arguments& a) {
@@ -233,9 +235,11 @@ const std::vector<Command> Commands = {
     {"decrypt",
      "decrypt IN into OUT",
      "Decrypts IN into OUT. IN or OUT may be '-' for standard input or output.\n"
-     "OUT is replaced only once all of it has been written; after a failure it is\n"
-     "left as it was. An IN that is not a whole number of 8-byte blocks has its\n"
-     "whole blocks written, then fails naming the bytes left over.",
+     "A regular file at OUT (or a link's target) is replaced only once all of it\n"
+     "has been written; after a failure it is left as it was. A device, a FIFO or\n"
+     "an open descriptor (/dev/fd/N) is written straight into. An IN that is not\n"
+     "a whole number of 8-byte blocks has its whole blocks written, then fails\n"
+     "naming the bytes left over.",
      {"IN", "OUT"},
      2,
      [](CLI::App& c, Arguments& a) {
@@ -540,10 +544,11 @@ bool SameRegularFile(const std::string& in, const std::string& out) {
            inStat.st_ino == outStat.st_ino;
 }
 
-// Ciphertext on a terminal is of no use to anyone and can upset it, as gzip holds.
-void RejectTerminal(const Arguments& a) {
-    if (a.command->name == "encrypt" && a.operands[1] == "-" && !a.force &&
-        ::isatty(STDOUT_FILENO) == 1) {
+// Ciphertext on a terminal is of no use to anyone and can upset it, as gzip holds. OUT may
+// name a terminal as '-' or as a device or descriptor (/dev/tty, /dev/stdout), opened already.
+void RejectTerminal(const Arguments& a, const jiami::Output* file) {
+    const bool terminal = file ? file->IsTerminal() : ::isatty(STDOUT_FILENO) == 1;
+    if (a.command->name == "encrypt" && !a.force && terminal) {
         throw UsageError("ciphertext not written to a terminal; use -f to force it");
     }
 }
@@ -565,7 +570,9 @@ jiami::Settings LoadSettings(const Arguments& a) {
 // Stages 3 and 4 for encrypt and decrypt: open IN, refuse what cannot be encrypted before
 // anything is written, open OUT, transform, and commit OUT only when it is complete.
 void RunTransform(const Arguments& a) {
-    RejectTerminal(a);
+    if (a.operands[1] == "-") {
+        RejectTerminal(a, nullptr);
+    }
     RejectSameFile(a);
     const jiami::Settings settings = LoadSettings(a);
     const std::shared_ptr<const jiami::KeyTables> key = jiami::BuildKeyTables(settings.key);
@@ -580,10 +587,11 @@ void RunTransform(const Arguments& a) {
         throw jiami::DataError(jiami::NotWholeBlocksMessage(*size), in.Path());
     }
 
-    std::unique_ptr<jiami::AtomicFile> file;
+    std::unique_ptr<jiami::Output> file;
     jiami::StandardOutput standardOutput;
     if (outName != "-") {
-        file = std::make_unique<jiami::AtomicFile>(outName);
+        file = jiami::OpenOutput(outName);
+        RejectTerminal(a, file.get());
     }
     jiami::Writer& out = file ? static_cast<jiami::Writer&>(*file) : standardOutput;
 
@@ -687,8 +695,8 @@ void PrintError(const jiami::Error& e) {
     std::string line(Program);
     const std::string path = e.Path().string();
     const std::string message = e.what();
-    if (!path.empty() && !NamesFile(message, path)) {
-        line += ": " + path;
+    if (!NamesFile(message, path) && (!path.empty() || dynamic_cast<const jiami::IoError*>(&e))) {
+        line += ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
     }
     line += ": " + message + "\n";
     Print(stderr, line);
@@ -714,6 +722,7 @@ int Dispatch(const Arguments& a) {
 
 int main(int argc, char** argv) {
     jiami::DisableCoreDumps();
+    jiami::HandleTerminationSignals();
     try {
         const Arguments arguments = Parse(argc, argv);
         RejectBadCombinations(arguments);

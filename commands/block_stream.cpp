@@ -258,7 +258,7 @@ StreamResult TransformStream(InputFile& in, Writer& out, const KeyTables& key, D
 void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,
                  const KeyTables& key, Direction direction, const std::function<void()>& loopEnded,
                  const StreamOptions& options) {
-    InputFile in(inputPath);
+    InputFile in(inputPath, InputFile::Accept::RegularFile);
     AtomicFile out(outputPath);
     LastBlockKeeper keeper(out);
     StreamResult result = TransformStream(in, keeper, key, direction, options);

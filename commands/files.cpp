@@ -1,13 +1,18 @@
 #include "commands/files.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "commands/errors.h"
 
@@ -39,6 +44,26 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
     }
 }
 
+// The same at an offset, leaving the file's own position alone.
+void WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset,
+                const std::filesystem::path& path) {
+    while (size > 0) {
+        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(path);
+        }
+        if (n == 0) {
+            throw IoError(ENOSPC, path);
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+        offset += static_cast<std::uint64_t>(n);
+    }
+}
+
 // Six characters for a temporary file's name; mkstemp's alphabet.
 std::string RandomSuffix() {
     static constexpr char Alphabet[] =
@@ -59,20 +84,84 @@ std::filesystem::path FolderOf(const std::filesystem::path& path) {
     return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
+// A fresh hidden name beside `target`: ".NAME.XXXXXX", within NAME_MAX whatever the name.
+std::filesystem::path TemporaryName(const std::filesystem::path& target) {
+    std::string name = target.filename().string();
+    if (name.size() > 200) {
+        name.resize(200);
+    }
+    return FolderOf(target) / ("." + name + "." + RandomSuffix());
+}
+
+// The process's umask: from /proc without touching it, which other threads might see;
+// only where /proc tells nothing is it set and put back.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Umask:")) {
+            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
+        }
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Gives the new file `fd` the old file's owner and group, where this process may: root may
+// give both, an owner only a group it belongs to; otherwise the new file stays this process's.
+void KeepOwner(int fd, const struct stat& old) {
+    struct stat now;
+    if (::fstat(fd, &now) != 0 || (now.st_uid == old.st_uid && now.st_gid == old.st_gid)) {
+        return;
+    }
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        return;  // not allowed: the replaced file is this process's own, as any new file
+    }
+}
+
+// Gives the anonymous file `fd` the name `name`; false with errno when that fails. Linking by
+// descriptor alone needs a recent kernel or privileges; /proc/self/fd serves otherwise.
+bool LinkAnonymous(int fd, const std::filesystem::path& name) {
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        return false;
+    }
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 }  // namespace
 
 // ---- InputFile ----
 
-InputFile::InputFile(std::filesystem::path path) : fd_(-1), path_(std::move(path)) {
+InputFile::InputFile(std::filesystem::path path, Accept accept) : fd_(-1), path_(std::move(path)) {
+    // A FIFO would block the open until a writer comes: only a regular file may, and it never
+    // blocks.
+    const int nonBlocking = accept == Accept::RegularFile ? O_NONBLOCK : 0;
     do {
-        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | nonBlocking);
     } while (fd_ < 0 && errno == EINTR);
     if (fd_ < 0) {
-        ThrowErrno(path_);
+        // A socket, or a device without its driver, opens as nothing at all.
+        const bool noFile = errno == ENXIO || errno == ENODEV;
+        throw IoError(noFile && accept == Accept::RegularFile ? EPERM : errno, path_);
     }
     // A folder opens read-only but is no file to read.
     struct stat st;
-    int err = ::fstat(fd_, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    int err = ::fstat(fd_, &st) != 0                                  ? errno
+              : S_ISDIR(st.st_mode)                                   ? EISDIR
+              : accept == Accept::RegularFile && !S_ISREG(st.st_mode) ? EPERM
+                                                                      : 0;
+    if (err == 0 && nonBlocking != 0) {
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            err = errno;
+        }
+    }
     if (err != 0) {
         ::close(fd_);
         fd_ = -1;
@@ -128,60 +217,89 @@ std::optional<std::uint64_t> InputFile::RegularFileSize() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+// ---- Writer ----
+
+void Writer::WriteAt(const std::uint8_t*, std::size_t, std::uint64_t) {
+    throw std::logic_error("WriteAt on an output written in order only");
+}
+
 // ---- AtomicFile ----
 
 AtomicFile::AtomicFile(std::filesystem::path target, Flush flush)
-    : target_(std::move(target)), flush_(flush) {
-    std::string name = target_.filename().string();
+    : AtomicFile(target, flush, target) {}
+
+AtomicFile::AtomicFile(std::filesystem::path target, Flush flush, std::filesystem::path shownAs)
+    : target_(std::move(target)), name_(std::move(shownAs)), flush_(flush) {
+    if (target_.empty()) {
+        Fail(ENOENT);
+    }
+    const std::string name = target_.filename().string();
     if (name.empty() || name == "." || name == "..") {
-        throw IoError(EISDIR, target_);
+        Fail(EISDIR);
     }
     struct stat st;
     if (::lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        throw IoError(EISDIR, target_);
+        Fail(EISDIR);
     }
-    // Keeps the temporary name within NAME_MAX whatever the target's name.
-    if (name.size() > 200) {
-        name.resize(200);
+    // An anonymous file is linked in through /proc/self/fd where the kernel does not link it
+    // by descriptor alone; without /proc, a named file is the safer choice.
+    int fd = ::open(FolderOf(target_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::access("/proc/self/fd", X_OK) == 0) {
+        fd_ = fd;
+        anonymous_ = true;
+        return;
     }
-    const std::filesystem::path folder = FolderOf(target_);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    // The file system has no anonymous files (EOPNOTSUPP), or the folder cannot be used at
+    // all: the named file then gives the error.
+    CreateNamedTemporary();
+}
+
+void AtomicFile::CreateNamedTemporary() {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = folder / ("." + name + "." + RandomSuffix());
-        // 0666 lets the umask decide the bits of a new file, as for any other program.
+        std::filesystem::path candidate = TemporaryName(target_);
+        // 0600 while incomplete: a half-written decrypt is nobody else's to read.
         int fd =
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0) {
             fd_ = fd;
             temporary_ = std::move(candidate);
+            removal_.Hold(temporary_);
             return;
         }
         if (errno != EEXIST && errno != EINTR) {
-            ThrowErrno(target_);
+            ThrowErrno(name_);
         }
     }
-    throw IoError(EEXIST, target_);
+    Fail(EEXIST);
 }
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        ::close(fd_);  // an anonymous file that was never linked in is gone with it
     }
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
     }
 }
 
+void AtomicFile::Fail(int errnum) {
+    throw IoError(errnum, name_);
+}
+
 void AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
     if (fd_ < 0) {
-        throw IoError(EBADF, target_);
+        Fail(EBADF);
     }
-    if (failure_ != 0) {
-        throw IoError(failure_, target_);
+    if (const int failure = failure_.load(); failure != 0) {
+        Fail(failure);
     }
     try {
-        WriteAll(fd_, data, size, target_);
+        WriteAll(fd_, data, size, name_);
     } catch (const IoError& e) {
-        failure_ = e.Errno();  // the file is incomplete: it must never be committed
+        failure_.store(e.Errno());  // the file is incomplete: it must never be committed
         throw;
     }
     // Starts writing large files back to disk while more is written, so that the flush at
@@ -195,36 +313,262 @@ void AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+void AtomicFile::WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    if (fd_ < 0) {
+        Fail(EBADF);
+    }
+    if (const int failure = failure_.load(); failure != 0) {
+        Fail(failure);
+    }
+    try {
+        WriteAllAt(fd_, data, size, offset, name_);
+    } catch (const IoError& e) {
+        failure_.store(e.Errno());
+        throw;
+    }
+}
+
+// The old file's owner, group and read, write and execute bits (set-id bits are not carried
+// over to new content). A symbolic link's own bits mean nothing, so a link (replaced, not
+// followed) leaves the new file with the umask's bits, as a new file.
+void AtomicFile::SettleAttributes() {
+    struct stat old;
+    mode_t mode;
+    if (::lstat(target_.c_str(), &old) == 0) {
+        const bool regular = S_ISREG(old.st_mode);
+        if (regular) {
+            KeepOwner(fd_, old);
+        }
+        mode = regular ? old.st_mode & 0777 : 0666 & ~CurrentUmask();
+    } else if (errno == ENOENT) {
+        mode = 0666 & ~CurrentUmask();
+    } else {
+        ThrowErrno(name_);
+    }
+    if (::fchmod(fd_, mode) != 0) {
+        ThrowErrno(name_);
+    }
+}
+
+// Gives the anonymous file a name: the target's own when there is no target (so that nothing
+// else ever appears), else a hidden one to rename from.
+void AtomicFile::LinkIn() {
+    struct stat st;
+    if (::lstat(target_.c_str(), &st) != 0 && errno == ENOENT) {
+        if (LinkAnonymous(fd_, target_)) {
+            return;
+        }
+        if (errno != EEXIST) {
+            ThrowErrno(name_);
+        }
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = TemporaryName(target_);
+        if (LinkAnonymous(fd_, candidate)) {
+            temporary_ = std::move(candidate);
+            removal_.Hold(temporary_);
+            return;
+        }
+        if (errno != EEXIST) {
+            ThrowErrno(name_);
+        }
+    }
+    Fail(EEXIST);
+}
+
 void AtomicFile::Commit() {
     if (fd_ < 0) {
-        throw IoError(EBADF, target_);
+        Fail(EBADF);
     }
-    if (failure_ != 0) {
-        throw IoError(failure_, target_);
+    if (const int failure = failure_.load(); failure != 0) {
+        Fail(failure);
     }
-    // The old file's read, write and execute bits (set-id bits are not carried over to new
-    // content); a symbolic link's own bits mean nothing, so a link (replaced, not followed)
-    // leaves the new file with the umask's bits.
-    struct stat st;
-    if (::lstat(target_.c_str(), &st) == 0) {
-        if (S_ISREG(st.st_mode) && ::fchmod(fd_, st.st_mode & 0777) != 0) {
-            ThrowErrno(target_);
-        }
-    } else if (errno != ENOENT) {
-        ThrowErrno(target_);
-    }
+    SettleAttributes();
     if (flush_ == Flush::ToDisk && ::fdatasync(fd_) != 0) {
-        ThrowErrno(target_);
+        ThrowErrno(name_);
     }
-    int fd = fd_;
+    bool linkedAtTarget = false;
+    if (anonymous_) {
+        LinkIn();
+        linkedAtTarget = temporary_.empty();
+    }
+    const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR) {
-        ThrowErrno(target_);
+        const int err = errno;
+        if (linkedAtTarget) {
+            ::unlink(target_.c_str());  // there was none: there is none again
+        }
+        Fail(err);
+    }
+    if (linkedAtTarget) {
+        return;
     }
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        ThrowErrno(target_);
+        ThrowErrno(name_);
     }
+    removal_.Release();
     temporary_.clear();
+}
+
+// ---- OutputFile ----
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+void OutputFile::Write(const std::uint8_t* data, std::size_t size) {
+    if (fd_ < 0) {
+        throw IoError(EBADF, path_);
+    }
+    WriteAll(fd_, data, size, path_);
+}
+
+bool OutputFile::IsTerminal() const noexcept {
+    return ::isatty(fd_) == 1;
+}
+
+void OutputFile::Commit() {
+    if (fd_ < 0) {
+        throw IoError(EBADF, path_);
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && errno != EINTR) {
+        ThrowErrno(path_);
+    }
+}
+
+// ---- OpenOutput ----
+
+namespace {
+
+// The descriptor that `path` names when it is an entry of this process's descriptor folder
+// (/proc/self/fd, which /dev/fd and /dev/stdout lead to).
+std::optional<int> DescriptorNamed(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name.size() > 9 ||
+        !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    struct stat folder;
+    struct stat own;
+    if (::stat(FolderOf(path).c_str(), &folder) != 0 || ::stat("/proc/self/fd", &own) != 0 ||
+        folder.st_dev != own.st_dev || folder.st_ino != own.st_ino) {
+        return std::nullopt;
+    }
+    return std::stoi(name);
+}
+
+struct FollowedName {
+    std::optional<int> descriptor;  // an open descriptor of this process
+    std::filesystem::path path;     // else the name at the end of the links
+};
+
+// Follows the symbolic links at `given`, one by one, so that an open descriptor shows as
+// such on the way (its own link leads to a pipe or a deleted file, not to a name to replace).
+FollowedName FollowLinks(const std::filesystem::path& given) {
+    std::filesystem::path path = given;
+    for (int hops = 0;; ++hops) {
+        if (std::optional<int> fd = DescriptorNamed(path)) {
+            return {fd, path};
+        }
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return {std::nullopt, path};  // whatever is wrong with it shows when it is opened
+        }
+        if (hops == 40) {
+            throw IoError(ELOOP, given);
+        }
+        std::error_code ec;
+        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
+        if (ec) {
+            throw IoError(ec.value(), given);
+        }
+        path = target.is_absolute() ? target : FolderOf(path) / target;
+    }
+}
+
+// This process's open descriptor `n`, duplicated so that its position and its O_APPEND (a
+// shell's >>) are kept, as for standard output.
+std::unique_ptr<Output> OpenDescriptor(int n, const std::filesystem::path& path) {
+    const int flags = ::fcntl(n, F_GETFL);
+    if (flags < 0) {
+        throw IoError(ENOENT, path);  // no such descriptor: nothing by that name
+    }
+    if ((flags & O_ACCMODE) == O_RDONLY) {
+        throw IoError(EACCES, path);
+    }
+    const int fd = ::fcntl(n, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) {
+        ThrowErrno(path);
+    }
+    return std::make_unique<OutputFile>(fd, path);
+}
+
+// A connection to the listening socket at `path`; -1 with errno when there is none.
+int ConnectSocket(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.native().size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return -1;
+    }
+    return fd;
+}
+
+// `path` opened for writing as it stands (a FIFO waits here for its reader, as for a shell's
+// redirection); -1 with errno when that fails.
+int OpenStraight(const std::filesystem::path& path, const struct stat& st) {
+    if (S_ISSOCK(st.st_mode)) {
+        return ConnectSocket(path);
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<Output> OpenOutput(const std::filesystem::path& path, LinkAtName links) {
+    if (links == LinkAtName::Replace) {
+        return std::make_unique<AtomicFile>(path);
+    }
+    if (path.empty()) {
+        throw IoError(ENOENT, path);
+    }
+    const FollowedName followed = FollowLinks(path);
+    if (followed.descriptor) {
+        return OpenDescriptor(*followed.descriptor, path);
+    }
+    struct stat st;
+    if (::stat(followed.path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        const int fd = OpenStraight(followed.path, st);
+        if (fd < 0) {
+            ThrowErrno(path);
+        }
+        struct stat opened;
+        if (::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+            return std::make_unique<OutputFile>(fd, path);
+        }
+        ::close(fd);  // a regular file took its place meanwhile: replaced as one, below
+    }
+    return std::make_unique<AtomicFile>(followed.path, AtomicFile::Flush::ToDisk, path);
 }
 
 // ---- StandardOutput ----

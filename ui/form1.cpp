@@ -3,8 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
+#include <QMargins>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -17,7 +17,9 @@
 #include "commands/drive_lock.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
+#include "ui/memo.h"
 #include "ui/memo_text.h"
+#include "ui/screen_fit.h"
 
 namespace jiami {
 
@@ -26,22 +28,26 @@ namespace {
 // The layout is in pixels at this resolution; everything scales with the screen's.
 constexpr double LayoutDotsPerInch = 120.0;
 
-// The client area at LayoutDotsPerInch; the outer window with frame and title bar is 680 x 467.
+// The client area at LayoutDotsPerInch, and the frame and title bar around it: the outer window
+// is 680 x 467.
 constexpr QRect FormGeometry(192, 107, 672, 435);
+constexpr QMargins FormFrame(4, 28, 4, 4);
 constexpr int StatusBarHeight = 19;
 
 const QColor MoneyGreen(192, 220, 192);
 const QColor MemoBackground(0, 0, 255);
 const QColor MemoText(255, 255, 0);
 
-// SimSun is a fixed-pitch CJK face; where it is missing, fixed-pitch CJK faces that Linux has,
-// so that the spaces of the poem's title line line up. The first family installed is looked up
-// once: naming missing families would make Qt search its fallbacks for every font it loads.
+// SimSun is a Song (Ming) face whose Latin letters and space are half as wide as its Chinese
+// characters, which the sample text's title line relies on. Where it is missing: AR PL UMing CN
+// (Debian fonts-arphic-uming), a Ming face of the same proportions, then WenQuanYi Micro Hei
+// Mono, whose Latin is a little wider. The first family installed is looked up once: naming
+// missing families would make Qt search its fallbacks for every font it loads.
 QStringList SongFamilies() {
     static const QStringList families = [] {
         const QStringList candidates = {QStringLiteral("SimSun"), QStringLiteral("宋体"),
-                                        QStringLiteral("WenQuanYi Micro Hei Mono"),
-                                        QStringLiteral("Noto Sans Mono CJK SC")};
+                                        QStringLiteral("AR PL UMing CN"),
+                                        QStringLiteral("WenQuanYi Micro Hei Mono")};
         for (const QString& family : candidates) {
             if (QFontDatabase::hasFamily(family)) {
                 return QStringList{family};
@@ -64,9 +70,14 @@ QFont SongFont(int pixelSize) {
 
 TForm1::TForm1(ErrorDisplay& errorDisplay, FileDialog& openDialog, QWidget* parent)
     : QWidget(parent), errorDisplay_(&errorDisplay), OpenDialog1(&openDialog) {
+    setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
-    setGeometry(Scaled(FormGeometry.x()), Scaled(FormGeometry.y()), Scaled(FormGeometry.width()),
-                Scaled(FormGeometry.height()));
+    // At its place where the screen has room for it, otherwise moved onto the screen.
+    const QRect laidOut(Scaled(FormGeometry.x()), Scaled(FormGeometry.y()),
+                        Scaled(FormGeometry.width()), Scaled(FormGeometry.height()));
+    const QMargins frame(Scaled(FormFrame.left()), Scaled(FormFrame.top()),
+                         Scaled(FormFrame.right()), Scaled(FormFrame.bottom()));
+    setGeometry(FitOnScreen(laidOut, frame, screen()->availableGeometry()));
     QPalette formPalette = palette();
     formPalette.setColor(QPalette::Window, MoneyGreen);
     setPalette(formPalette);
@@ -75,12 +86,12 @@ TForm1::TForm1(ErrorDisplay& errorDisplay, FileDialog& openDialog, QWidget* pare
     formFont.setPixelSize(Scaled(14));
     setFont(formFont);
 
-    exit = CreateButton("退出", QRect(571, 354, 74, 31), 17);
+    exit = CreateButton("exit", "退出", QRect(571, 354, 74, 31), 17);
     CreateMemo();
     CreateStatusBar();
-    open = CreateButton("打开", QRect(571, 49, 60, 31), 17);
-    jiami = CreateButton("加密", QRect(571, 98, 60, 31), 17);
-    jiemi = CreateButton("解密", QRect(568, 152, 60, 31), 18);
+    open = CreateButton("open", "打开", QRect(571, 49, 60, 31), 17);
+    jiami = CreateButton("jiami", "加密", QRect(571, 98, 60, 31), 17);
+    jiemi = CreateButton("jiemi", "解密", QRect(568, 152, 60, 31), 18);
     SetTabOrder();
 
     connect(open, &QPushButton::clicked, this, &TForm1::openClick);
@@ -149,9 +160,11 @@ int TForm1::Scaled(int pixels) const {
     return qRound(pixels * screen()->logicalDotsPerInch() / LayoutDotsPerInch);
 }
 
-QPushButton* TForm1::CreateButton(const char* caption, QRect geometry, int fontPixels) {
+QPushButton* TForm1::CreateButton(const char* name, const char* caption, QRect geometry,
+                                  int fontPixels) {
     // The captions hold no '&', so no button gets a keyboard accelerator.
     auto* button = new QPushButton(QString::fromUtf8(caption), this);
+    button->setObjectName(QLatin1String(name));
     button->setGeometry(Scaled(geometry.x()), Scaled(geometry.y()), Scaled(geometry.width()),
                         Scaled(geometry.height()));
     button->setFont(SongFont(Scaled(fontPixels)));
@@ -159,9 +172,10 @@ QPushButton* TForm1::CreateButton(const char* caption, QRect geometry, int fontP
 }
 
 void TForm1::CreateMemo() {
-    // A plain-text editor: it lays out only what is visible, so a text of TextBuffer::Capacity
-    // bytes keeps the window usable.
-    Memo1 = new QPlainTextEdit(this);
+    // A plain-text editor: it lays out only what is visible, and holds a long line in blocks of
+    // a bounded length, so a text of TextBuffer::Capacity bytes keeps the window usable.
+    Memo1 = new TMemo(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(Scaled(20), Scaled(49), Scaled(533), Scaled(336));
     Memo1->setFont(SongFont(Scaled(20)));
     QPalette memoPalette = Memo1->palette();
@@ -177,6 +191,7 @@ void TForm1::CreateMemo() {
 
 void TForm1::CreateStatusBar() {
     StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setGeometry(0, Scaled(FormGeometry.height() - StatusBarHeight),
                             Scaled(FormGeometry.width()), Scaled(StatusBarHeight));
     StatusBar1->setFocusPolicy(Qt::NoFocus);
@@ -225,13 +240,12 @@ void TForm1::TakeTypedText() {
     if (!document->isModified()) {
         return;
     }
-    textBuffer_.SetText(BufferFromMemoText(document->toRawText()));
+    textBuffer_.SetText(BufferFromMemoText(Memo1->Text()));
     document->setModified(false);
 }
 
 void TForm1::ShowBuffer(bool showEnd) {
-    Memo1->setPlainText(MemoTextFromBuffer(textBuffer_.Text()));
-    Memo1->document()->setModified(false);
+    Memo1->SetText(MemoTextFromBuffer(textBuffer_.Text()));
     if (showEnd) {
         Memo1->moveCursor(QTextCursor::End);
     }

@@ -11,7 +11,6 @@
 #include "commands/settings.h"
 #include "commands/text_buffer.h"
 
-class QPlainTextEdit;
 class QPushButton;
 class QStatusBar;
 
@@ -19,6 +18,7 @@ namespace jiami {
 
 class ErrorDisplay;
 class FileDialog;
+class TMemo;
 
 class TForm1 : public QWidget {
     Q_OBJECT
@@ -30,14 +30,6 @@ class TForm1 : public QWidget {
 
     // The text area's content as the commands see it.
     const TextBuffer& Lines() const noexcept { return textBuffer_; }
-
-    // The components, in tab order (the status bar takes no focus).
-    QPushButton* exit;
-    QPlainTextEdit* Memo1;
-    QStatusBar* StatusBar1;
-    QPushButton* open;
-    QPushButton* jiami;
-    QPushButton* jiemi;
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,7 +43,8 @@ class TForm1 : public QWidget {
 
   private:
     int Scaled(int pixels) const;
-    QPushButton* CreateButton(const char* caption, QRect geometry, int fontPixels);
+    QPushButton* CreateButton(const char* name, const char* caption, QRect geometry,
+                              int fontPixels);
     void CreateMemo();
     void CreateStatusBar();
     void SetTabOrder();
@@ -61,6 +54,15 @@ class TForm1 : public QWidget {
     void RunOnBuffer(const std::function<void()>& command);
     void TakeTypedText();
     void ShowBuffer(bool showEnd);
+
+    // The components, in tab order (the status bar takes no focus); each has its name as its
+    // object name.
+    QPushButton* exit;
+    TMemo* Memo1;
+    QStatusBar* StatusBar1;
+    QPushButton* open;
+    QPushButton* jiami;
+    QPushButton* jiemi;
 
     ErrorDisplay* errorDisplay_;
     FileDialog* OpenDialog1;

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "commands/settings.h"
+#include "commands/signals.h"
 #include "ui/command_line.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[]) {
     jiami::DisableCoreDumps();
+    jiami::HandleTerminationSignals();
     if (const std::optional<int> status =
             jiami::HandleArguments(argc, argv, std::cout, std::cerr)) {
         return *status;

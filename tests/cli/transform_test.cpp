@@ -265,6 +265,10 @@ TEST_F(FailureTest, FileErrorsNameTheFileAndLeaveOutputAsItWas) {
         {{{"encrypt", "plain", "plain/out"}}, "plain/out: Invalid filename"},
         {{{"decrypt", "plain", "nowhere/out"}}, "nowhere/out: File not found"},
         {{{"encrypt", "plain", "folder"}}, "folder: File access denied"},
+        {{{"encrypt", "plain", ""}}, "'': File not found"},
+        {{{"encrypt", "", "out"}}, "'': File not found"},
+        {{{"encrypt", "plain", "/dev/fd/999"}}, "/dev/fd/999: File not found"},      // not open
+        {{{"encrypt", "plain", "/dev/fd/0"}, ""}, "/dev/fd/0: File access denied"},  // read end
         {{{"encrypt", "plain", "-"}, {}, {}, "/dev/full"}, "-: Disk full"},
         {{{"decrypt", "-", "-"}, RandomBytes(3 * MiB), {}, "/dev/full"}, "-: Disk full"},
     };

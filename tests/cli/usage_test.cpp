@@ -199,11 +199,15 @@ TEST_F(UsageTest, CiphertextGoesToATerminalOnlyWithForce) {
     WriteFile(Path("in"), plain);
     Terminal terminal;
 
-    const CliRun refused = Run(CliCall{{"encrypt", "in", "-"}, {}, {}, terminal.Name()});
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("terminal"), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("-f"), std::string::npos) << refused.err;
-    EXPECT_EQ(terminal.Shown(), "");
+    // Standard output as '-', and as the descriptor named as OUT.
+    for (const char* out : {"-", "/dev/fd/1"}) {
+        SCOPED_TRACE(out);
+        const CliRun refused = Run(CliCall{{"encrypt", "in", out}, {}, {}, terminal.Name()});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_NE(refused.err.find("terminal"), std::string::npos) << refused.err;
+        EXPECT_NE(refused.err.find("-f"), std::string::npos) << refused.err;
+        EXPECT_EQ(terminal.Shown(), "");
+    }
 
     for (const char* force : {"-f", "--force"}) {
         EXPECT_EQ(Run(CliCall{{"encrypt", force, "in", "-"}, {}, {}, terminal.Name()}).status, 0);

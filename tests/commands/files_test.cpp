@@ -4,13 +4,19 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "commands/errors.h"
+#include "support/anonymous_files.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
 
@@ -119,6 +125,38 @@ TEST(InputFile, OpensForReadingOnlySoAReadOnlyFileReads) {
               0);
 }
 
+// An input of the drive folder that is not a regular file is refused at once: a FIFO with no
+// writer must not hold the program up, nor a device feed it.
+TEST(InputFile, OfTheDriveFolderMustBeARegularFileAndNeverWaits) {
+    TempFolder folder;
+    WriteFile(folder / "plain", "x");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (folder / "sock").c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::filesystem::path> refused = {folder / "fifo", folder / "sock", folder.Path()};
+    if (::mknod((folder / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        refused.push_back(folder / "null");
+    }
+    for (const auto& path : refused) {
+        SCOPED_TRACE(path);
+        try {
+            InputFile in(path, InputFile::Accept::RegularFile);
+            ADD_FAILURE() << "opened";
+        } catch (const IoError& e) {
+            EXPECT_STREQ(e.what(), "File access denied");
+            EXPECT_EQ(e.Path(), path);
+        }
+    }
+    ::close(sock);
+    InputFile in(folder / "plain", InputFile::Accept::RegularFile);
+    std::uint8_t byte = 0;
+    EXPECT_EQ(in.Read(&byte, 1), 1u);
+    EXPECT_EQ(byte, 'x');
+}
+
 // ---- ReadWholeFile ----
 
 TEST(ReadWholeFile, RefusesAFileOverTheLimitHavingReadAtMostOneByteMore) {
@@ -144,26 +182,131 @@ TEST(ReadWholeFile, RefusesAFileOverTheLimitHavingReadAtMostOneByteMore) {
 
 // ---- AtomicFile ----
 
-TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
-    TempFolder folder;
+// Replaces xf.txt (mode 0640) in `folder`; returns what went wrong, "" when nothing did. While
+// it is written the new content is the owner's only, named only when it is not anonymous, and
+// the old file is untouched.
+std::string ReplaceAndDescribe(const std::filesystem::path& folder, bool anonymous) {
     const auto target = folder / "xf.txt";
     WriteFile(target, "old contents, longer than the new");
     ::chmod(target.c_str(), 0640);
+    std::string wrong;
+    const auto expect = [&wrong](bool ok, const std::string& what) {
+        if (!ok) {
+            wrong += what + "; ";
+        }
+    };
 
     AtomicFile out(target);
     out.Write("new ");
     out.Write(std::string("\0\x1a\xff", 3));
-    // The bytes go to a hidden file beside the target until the commit.
-    auto names = folder.Names();
-    ASSERT_EQ(names.size(), 2u);
-    names.erase("xf.txt");
-    EXPECT_TRUE(names.begin()->starts_with(".xf.txt.")) << *names.begin();
-    EXPECT_EQ(ReadFile(target), "old contents, longer than the new");
+    expect(out.Anonymous() == anonymous, "anonymous is " + std::to_string(out.Anonymous()));
+    const std::optional<OpenOutputFile> open = FindOpenOutput(::getpid(), folder);
+    expect(open && open->mode == 0600 && open->size == 7 && open->anonymous == anonymous,
+           "in progress: " + (open ? open->link + " mode " + std::to_string(open->mode) : "none"));
+    const std::vector<std::string> names = Names(folder);
+    expect(anonymous ? names == std::vector<std::string>{"xf.txt"}
+                     : names.size() == 2 && names[0].starts_with(".xf.txt."),
+           "folder holds " + std::to_string(names.size()) + " names, first " + names[0]);
+    expect(ReadFile(target) == "old contents, longer than the new", "the old file changed");
 
     out.Commit();
-    EXPECT_EQ(ReadFile(target), std::string("new \0\x1a\xff", 7));
-    EXPECT_EQ(ModeOf(target), 0640u);
-    EXPECT_EQ(folder.Names(), std::set<std::string>{"xf.txt"});
+    expect(ReadFile(target) == std::string("new \0\x1a\xff", 7), "wrong content");
+    expect(ModeOf(target) == 0640u, "mode " + std::to_string(ModeOf(target)));
+    expect(Names(folder) == std::vector<std::string>{"xf.txt"}, "a temporary file was left");
+    return wrong;
+}
+
+TEST(AtomicFile, CommitReplacesTheFileAndKeepsItsPermissionBits) {
+    {
+        SCOPED_TRACE("anonymous");
+        TempFolder folder;
+        if (!HasAnonymousFiles(folder.Path())) {
+            GTEST_SKIP() << "the test folder's file system has no anonymous files";
+        }
+        EXPECT_EQ(ReplaceAndDescribe(folder.Path(), true), "");
+    }
+    {
+        SCOPED_TRACE("named, where the file system has no anonymous files");
+        TempFolder folder;
+        const ChildResult named =
+            InChild(RefuseAnonymousFiles, [&] { return ReplaceAndDescribe(folder.Path(), false); });
+        if (named.status == 77) {
+            GTEST_SKIP() << "seccomp filters are not allowed here";
+        }
+        EXPECT_EQ(named.status, 0);
+        EXPECT_EQ(named.report, "");
+    }
+}
+
+// Where the kernel does not link an anonymous file by its descriptor alone, it is linked in
+// through /proc/self/fd: at the target's own name when there is none, else beside it first.
+TEST(AtomicFile, LinksAnAnonymousFileInThroughProcWhereTheKernelWillNotByDescriptor) {
+    TempFolder folder;
+    if (!HasAnonymousFiles(folder.Path())) {
+        GTEST_SKIP() << "the test folder's file system has no anonymous files";
+    }
+    const ChildResult child = InChild(RefuseLinkingByDescriptor, [&] {
+        std::string report;
+        const int probe = ::open(folder.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (::linkat(probe, "", AT_FDCWD, (folder / "probe").c_str(), AT_EMPTY_PATH) == 0 ||
+            errno != ENOENT) {
+            report += "the filter did not refuse; ";
+        }
+        ::close(probe);
+        WriteWholeFile(folder / "new.bin", "first");   // no file there yet
+        WriteWholeFile(folder / "new.bin", "second");  // replacing it
+        report += ReadFile(folder / "new.bin");
+        return report;
+    });
+    if (child.status == 77) {
+        GTEST_SKIP() << "seccomp filters are not allowed here";
+    }
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.report, "second");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"new.bin"});
+}
+
+// Root replacing another user's file gives the new one that user's owner and group; a hard
+// link to the old file keeps the old content, as for any file replaced by a rename.
+TEST(AtomicFile, KeepsTheOwnerAndGroupAndAHardLinkKeepsTheOldContent) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "only root may give a file to another user";
+    }
+    TempFolder folder;
+    const auto target = folder / "out.bin";
+    WriteFile(target, "old");
+    ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    std::filesystem::create_hard_link(target, folder / "hard");
+
+    WriteWholeFile(target, "new");
+
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadFile(target), "new");
+    EXPECT_EQ(ReadFile(folder / "hard"), "old");
+}
+
+// Several threads may fill the new file at their own offsets.
+TEST(AtomicFile, WritesAtOffsetsInAnyOrder) {
+    TempFolder folder;
+    AtomicFile out(folder / "yf.txt");
+    ASSERT_TRUE(out.WritesAt());
+    const std::string bytes = RandomBytes(3 << 20, 21);
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t third = bytes.size() / 3;
+    {
+        std::jthread last(
+            [&] { out.WriteAt(data + 2 * third, bytes.size() - 2 * third, 2 * third); });
+        std::jthread first([&] { out.WriteAt(data, third, 0); });
+        out.WriteAt(data + third, third, third);
+    }
+    out.Commit();
+    EXPECT_TRUE(ReadFile(folder / "yf.txt") == bytes);
+    EXPECT_FALSE(StandardOutput().WritesAt());
 }
 
 TEST(AtomicFile, ANewFileGetsTheUsualBitsLessTheUmask) {
@@ -282,6 +425,58 @@ TEST(AtomicFile, AFullDiskIsDiskFullTheFileIsNeverCommittedAndTheOldFileStays) {
               0);
     EXPECT_EQ(ReadFile(folder / "yf.txt"), "old ciphertext");
     EXPECT_EQ(folder.Names(), std::set<std::string>{"yf.txt"});
+}
+
+// ---- OpenOutput ----
+
+TEST(OpenOutput, NamesThatLeadNowhereFailAndNameTheFileAsGiven) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    std::filesystem::create_symlink("sub", folder / "to-folder");
+    std::filesystem::create_symlink("loop", folder / "loop");
+    std::filesystem::create_symlink("missing/out", folder / "to-nowhere");
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const std::string readEnd = "/dev/fd/" + std::to_string(fds[0]);
+    const struct {
+        std::filesystem::path path;
+        std::string text;
+    } cases[] = {
+        {"", "File not found"},
+        {folder / "to-folder", "File access denied"},
+        {folder / "loop", "I/O error 40: " + SystemMessage(ELOOP)},
+        {folder / "to-nowhere", "File not found"},  // the link's folder is missing
+        {"/dev/fd/999", "File not found"},          // no such descriptor is open
+        {readEnd, "File access denied"},            // open for reading only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            OpenOutput(c.path);
+            ADD_FAILURE() << "opened";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.what(), c.text);
+            EXPECT_EQ(e.Path(), c.path);
+        }
+    }
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_EQ(Names(folder.Path()),
+              (std::vector<std::string>{"loop", "sub", "to-folder", "to-nowhere"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "sub"));
+}
+
+// The fixed names' rule: a link at the name is replaced, its target left alone.
+TEST(OpenOutput, ReplacesALinkAtAFixedName) {
+    TempFolder folder;
+    WriteFile(folder / "precious", "keep me");
+    std::filesystem::create_symlink("precious", folder / "yf.txt");
+    std::unique_ptr<Output> out = OpenOutput(folder / "yf.txt", LinkAtName::Replace);
+    out->Write("new");
+    out->Commit();
+    EXPECT_FALSE(std::filesystem::is_symlink(folder / "yf.txt"));
+    EXPECT_EQ(ReadFile(folder / "yf.txt"), "new");
+    EXPECT_EQ(ReadFile(folder / "precious"), "keep me");
 }
 
 // ---- StandardOutput ----

@@ -54,8 +54,9 @@ CliRun RunCli(const CliCall& call) {
                            .beforeExec = call.beforeExec});
 }
 
-RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
-    return test::StartChild(CliArgv(args), cwd);
+RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    const std::function<bool()>& beforeExec) {
+    return test::StartChild(CliArgv(args), cwd, beforeExec);
 }
 
 bool MakeUnwritable(const std::filesystem::path& folder, std::string* how) {
@@ -88,7 +89,7 @@ bool MountSmallDisk(const std::filesystem::path& folder, std::size_t bytes) {
 
 bool LimitFileSize(std::size_t bytes) {
     const rlimit limit{bytes, bytes};
-    return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    return ::signal(SIGXFSZ, SIG_DFL) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }
 
 }  // namespace jiami::faults

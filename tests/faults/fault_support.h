@@ -57,7 +57,8 @@ CliRun RunCli(const CliCall& call);
 
 // A jiami-cli still running, its standard input a pipe the test writes to.
 using RunningCli = test::RunningChild;
-RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd);
+RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                    const std::function<bool()>& beforeExec = {});
 // Waits for it; returns the exit status, or 128 + the signal.
 inline int WaitCli(RunningCli& cli) {
     return test::WaitChild(cli);
@@ -75,8 +76,8 @@ bool MakeUnwritable(const std::filesystem::path& folder, std::string* how = null
 // this sandbox allows no mounts.
 bool MountSmallDisk(const std::filesystem::path& folder, std::size_t bytes);
 
-// In a child: files may grow to `bytes` at most, and a write past that fails with EFBIG
-// instead of killing the process (SIGXFSZ ignored).
+// In a child: files may grow to `bytes` at most, with SIGXFSZ at its default, as a shell's
+// `ulimit -f` leaves it (it ends a program that does not ignore it).
 bool LimitFileSize(std::size_t bytes);
 
 }  // namespace jiami::faults

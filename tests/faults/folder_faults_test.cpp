@@ -3,6 +3,8 @@
 // were there stay as they were, no temporary file is left, and once the folder is back the
 // next command works.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -150,6 +152,42 @@ TEST_F(DriveFolderFaults, VanishedFolderOrAFileInItsPlaceFailsEveryCommand) {
         EXPECT_FALSE(std::filesystem::exists(drive_));
         std::filesystem::create_directory(drive_);
         ExpectCommandsWorkAgain();
+    }
+}
+
+// A FIFO (with no writer) or a copy of the null device in place of yf.txt: 解密 refuses it at
+// once, as it refuses a folder there, and zf.txt stays as it was. (Run in a child with an
+// alarm, so that a Decrypt that waits for a writer fails instead of holding up the suite.)
+TEST_F(DriveFolderFaults, DecryptRefusesAYfTxtThatIsNotARegularFile) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> make;
+    } cases[] = {
+        {"FIFO", [](const std::filesystem::path& p) { return ::mkfifo(p.c_str(), 0644) == 0; }},
+        {"null device copy",
+         [](const std::filesystem::path& p) {
+             return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(drive_ / "yf.txt");
+        if (!c.make(drive_ / "yf.txt")) {
+            continue;  // mknod is not allowed everywhere; the FIFO always is
+        }
+        const ChildResult child = InChild(
+            [] {
+                ::alarm(10);
+                return true;
+            },
+            [&] {
+                TextBuffer decrypting = text_;
+                return Outcome([&] { DecryptCommand(decrypting, drive_, BuiltInKey()); });
+            });
+        EXPECT_EQ(child.status, 0) << "Decrypt waited";
+        EXPECT_EQ(child.report, "File access denied");
+        EXPECT_EQ(ReadFile(drive_ / "zf.txt"), before_[2]);
+        EXPECT_EQ(Names(drive_), FixedNames);
     }
 }
 

@@ -1,6 +1,7 @@
-// Symbolic links at the fixed names and at jiami-cli's OUT are replaced, their targets left
-// alone; and names with spaces, quotes, newlines and bytes outside ASCII work everywhere a name
-// is given: as the drive folder (directly and through the settings), to Open, to jiami-cli.
+// Symbolic links at the fixed names are replaced, their targets left alone, and one at
+// jiami-cli's OUT is followed; and names with spaces, quotes, newlines and bytes outside ASCII work
+// everywhere a name is given: as the drive folder (directly and through the settings), to Open, to
+// jiami-cli.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <filesystem>
@@ -67,7 +68,7 @@ TEST(SymbolicLinks, AtTheFixedNamesAreReplacedAndTheirTargetsLeftAlone) {
     }
 }
 
-TEST(SymbolicLinks, CliReadsThroughALinkAsInAndReplacesALinkAsOut) {
+TEST(SymbolicLinks, CliReadsThroughALinkAsInAndWritesThroughALinkAsOut) {
     ScratchFolder scratch;
     const std::string plaintext = RandomBytes(8 * 1000, 9);
     WriteFile(scratch / "plain.bin", plaintext);
@@ -75,11 +76,13 @@ TEST(SymbolicLinks, CliReadsThroughALinkAsInAndReplacesALinkAsOut) {
     std::filesystem::create_symlink("plain.bin", scratch / "in.link");
     std::filesystem::create_symlink("keep.bin", scratch / "out.link");
 
+    // OUT is a name the user gave: the file it leads to is replaced, the link kept.
     const CliRun run = RunCli({{"encrypt", "in.link", "out.link"}, scratch.Path()});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_FALSE(std::filesystem::is_symlink(scratch / "out.link"));
-    EXPECT_TRUE(ReadFile(scratch / "out.link") == EncryptedBlocks(plaintext));
-    EXPECT_EQ(ReadFile(scratch / "keep.bin"), "the user's own file");
+    EXPECT_TRUE(std::filesystem::is_symlink(scratch / "out.link"));
+    EXPECT_EQ(std::filesystem::read_symlink(scratch / "out.link"), "keep.bin");
+    EXPECT_TRUE(ReadFile(scratch / "keep.bin") == EncryptedBlocks(plaintext));
+    EXPECT_EQ(ReadFile(scratch / "plain.bin"), plaintext);
     EXPECT_EQ(Names(scratch.Path()),
               (std::vector<std::string>{"in.link", "keep.bin", "out.link", "plain.bin"}));
 }

@@ -204,7 +204,8 @@ ChildRun RunChild(const ChildCall& call) {
     return run;
 }
 
-RunningChild StartChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd) {
+RunningChild StartChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                        const std::function<bool()>& beforeExec) {
     std::vector<std::string> args = argv;
     std::vector<std::string> env = ChildEnvironment(cwd);
     std::vector<char*> argvp = Pointers(args);
@@ -218,7 +219,7 @@ RunningChild StartChild(const std::vector<std::string>& argv, const std::filesys
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
-        if (::chdir(cwd.c_str()) != 0) {
+        if (::chdir(cwd.c_str()) != 0 || (beforeExec && !beforeExec())) {
             ::_exit(125);
         }
         ::execve(argvp[0], argvp.data(), envp.data());

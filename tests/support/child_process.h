@@ -45,7 +45,9 @@ struct RunningChild {
     int input = -1;  // the write end of its standard input, non-blocking
 };
 // Starts the program in `cwd` (also its HOME) with standard output and error on /dev/null.
-RunningChild StartChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd);
+// `beforeExec` runs in the child first, as for RunChild.
+RunningChild StartChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
+                        const std::function<bool()>& beforeExec = {});
 // Closes its standard input and waits for it; returns the exit status, or 128 + the signal.
 int WaitChild(RunningChild& child);
 

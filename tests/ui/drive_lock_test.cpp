@@ -70,13 +70,13 @@ void DriveLockTest::encryptAndDecryptWaitForTheOtherProgram() {
     Window window;
     {
         OtherProgram other(workspace.Drive());
-        window.Click(window.form->jiami);
+        window.Click("jiami");
         QVERIFY(other.Done());
     }
     QCOMPARE(workspace.Read("xf.txt").size(), std::size_t{128});
     {
         OtherProgram other(workspace.Drive());
-        window.Click(window.form->jiemi);
+        window.Click("jiemi");
         QVERIFY(other.Done());
     }
     QCOMPARE(window.errors.messages, QStringList());

@@ -1,5 +1,6 @@
 // The window as laid out: the components at their places and sizes for the screen's resolution,
 // their captions and fonts, the colours, the tab order.
+#include <QAbstractTextDocumentLayout>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
@@ -10,6 +11,10 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
 #include <memory>
 
 #include "ui/form1.h"
@@ -29,21 +34,20 @@ QRect AtScreen(QRect r) {
     return {AtScreen(r.x()), AtScreen(r.y()), AtScreen(r.width()), AtScreen(r.height())};
 }
 
-QWidget* Component(TForm1& form, const QString& name) {
-    const std::pair<const char*, QWidget*> components[] = {
-        {"exit", form.exit}, {"Memo1", form.Memo1}, {"StatusBar1", form.StatusBar1},
-        {"open", form.open}, {"jiami", form.jiami}, {"jiemi", form.jiemi},
-    };
-    for (const auto& [componentName, widget] : components) {
-        if (name == QLatin1String(componentName)) {
-            return widget;
+const QStringList SongFamilies = {"SimSun", "宋体", "AR PL UMing CN", "WenQuanYi Micro Hei Mono"};
+// The Song (Ming) faces whose Latin letters and space are half as wide as a Chinese character.
+const QStringList MingFamilies = {"SimSun", "宋体", "AR PL UMing CN"};
+
+// The block of the document that holds `text`, laid out.
+QTextBlock LaidOutBlock(QPlainTextEdit* memo, const QString& text) {
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text() == text) {
+            memo->document()->documentLayout()->blockBoundingRect(block);
+            return block;
         }
     }
-    return nullptr;
+    return {};
 }
-
-const QStringList SongFamilies = {"SimSun", "宋体", "WenQuanYi Micro Hei Mono",
-                                  "Noto Sans Mono CJK SC"};
 
 }  // namespace
 
@@ -56,6 +60,7 @@ class Form1LayoutTest : public QObject {
     void components();
     void tabOrder();
     void memoShowsYellowOnBlue();
+    void poemTitleLinesUp();
     void statusBarKeepsToTheBottom();
 };
 
@@ -87,8 +92,7 @@ void Form1LayoutTest::components() {
     QFETCH(QString, caption);
     QFETCH(int, fontPixels);
     WindowInWorkspace window;
-    QWidget* component = Component(*window.form, name);
-    QVERIFY(component != nullptr);
+    QWidget* component = window.Find<QWidget>(qPrintable(name));
 
     QCOMPARE(component->geometry(), AtScreen(geometry));
     if (auto* button = qobject_cast<QPushButton*>(component)) {
@@ -108,7 +112,7 @@ void Form1LayoutTest::components() {
             }
         }
         QCOMPARE(component->font().families(), QStringList{installed});
-        // One of the fixed-pitch CJK faces is really there (fonts-wqy-microhei is installed).
+        // One of the CJK faces is really there (fonts-wqy-microhei is installed).
         QVERIFY2(SongFamilies.contains(QFontInfo(component->font()).family()),
                  qPrintable(QFontInfo(component->font()).family()));
     }
@@ -117,9 +121,11 @@ void Form1LayoutTest::components() {
 void Form1LayoutTest::tabOrder() {
     WindowInWorkspace window;
     TForm1& form = *window.form;
-    const QList<QWidget*> expected = {form.exit,  form.Memo1, form.open,
-                                      form.jiami, form.jiemi, form.exit};
-    QWidget* focus = form.exit;
+    QWidget* const exit = window.Button("exit");
+    const QList<QWidget*> expected = {
+        exit, window.Memo(), window.Button("open"), window.Button("jiami"), window.Button("jiemi"),
+        exit};
+    QWidget* focus = exit;
     for (qsizetype i = 1; i < expected.size(); ++i) {
         do {
             focus = focus->nextInFocusChain();
@@ -128,12 +134,12 @@ void Form1LayoutTest::tabOrder() {
         QCOMPARE(focus, expected[i]);
     }
     // Tab leaves the text area instead of typing into it.
-    QVERIFY(form.Memo1->tabChangesFocus());
+    QVERIFY(window.Memo()->tabChangesFocus());
 }
 
 void Form1LayoutTest::memoShowsYellowOnBlue() {
     WindowInWorkspace window;
-    QPlainTextEdit* memo = window.form->Memo1;
+    QPlainTextEdit* memo = window.Memo();
     QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -157,10 +163,41 @@ void Form1LayoutTest::memoShowsYellowOnBlue() {
     QVERIFY(blue > image.width() * image.height() * 9 / 10);
 }
 
+void Form1LayoutTest::poemTitleLinesUp() {
+    if (std::none_of(MingFamilies.begin(), MingFamilies.end(),
+                     [](const QString& family) { return QFontDatabase::hasFamily(family); })) {
+        QSKIP(
+            "no Ming face with half-width Latin is installed (SimSun, or AR PL UMing CN from "
+            "the Debian package fonts-arphic-uming)");
+    }
+    WindowInWorkspace window;
+    QPlainTextEdit* memo = window.Memo();
+    QVERIFY2(MingFamilies.contains(QFontInfo(memo->font()).family()),
+             qPrintable(QFontInfo(memo->font()).family()));
+    window.Click("jiami");  // shows the sample text after the start-up text
+
+    // As the text area draws them: every byte of GBK one column, so the poet's name starts
+    // where the 16-byte heading ends, and the eight x are half the heading.
+    const QTextBlock heading = LaidOutBlock(memo, QStringLiteral("这是一个示范表演"));
+    const QTextBlock title = LaidOutBlock(memo, QStringLiteral("春晓            Quorin"));
+    const QTextBlock start = LaidOutBlock(memo, QStringLiteral("xxxxxxxx"));
+    QVERIFY(heading.isValid() && title.isValid() && start.isValid());
+    // x of a character position from the line's start, in pixels.
+    const auto x = [](const QTextBlock& block, int position) {
+        const QTextLine line = block.layout()->lineAt(0);
+        return line.cursorToX(position) - line.cursorToX(0);
+    };
+    const qreal headingWidth = x(heading, 8);
+    QVERIFY(headingWidth > 0);
+    QCOMPARE(x(title, static_cast<int>(title.text().indexOf(u'Q'))), headingWidth);
+    QCOMPARE(x(title, 2), headingWidth / 4);  // 春晓, four bytes
+    QCOMPARE(x(start, 8), headingWidth / 2);
+}
+
 void Form1LayoutTest::statusBarKeepsToTheBottom() {
     WindowInWorkspace window;
     window.form->resize(AtScreen(800), AtScreen(600));
-    QTRY_COMPARE(window.form->StatusBar1->geometry(),
+    QTRY_COMPARE(window.Find<QStatusBar>("StatusBar1")->geometry(),
                  QRect(0, AtScreen(600) - AtScreen(19), AtScreen(800), AtScreen(19)));
 }
 

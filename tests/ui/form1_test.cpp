@@ -99,7 +99,7 @@ void Form1Test::startShowsSampleAndBuildsTables() {
     QCOMPARE(std::filesystem::exists(workspace.Drive() / "xf.txt"), !otherDrive);
 
     // Encrypt then uses the tables start-up built for the configured key.
-    window.Click(window.form->jiami);
+    window.Click("jiami");
     QCOMPARE(window.errors.messages, QStringList());
     const jiami::CipherKey key =
         otherKey ? jiami::CipherKey{12345u, {0, 1, 2, 3, 4, 5, 6}} : jiami::CipherKey{};
@@ -110,7 +110,7 @@ void Form1Test::encryptThenDecrypt() {
     Workspace workspace;
     Window window;
 
-    window.Click(window.form->jiami);
+    window.Click("jiami");
     QCOMPARE(window.errors.messages, QStringList());
     QCOMPARE(window.Shown(), PaddedTextShown("xxxxxxxx", 8, 128));
     const std::string plaintext = workspace.Read("xf.txt");
@@ -120,7 +120,7 @@ void Form1Test::encryptThenDecrypt() {
     QCOMPARE(workspace.Read("yf.txt").size(), std::size_t{128});
     QVERIFY(workspace.Read("yf.txt") != plaintext);
 
-    window.Click(window.form->jiemi);
+    window.Click("jiemi");
     QCOMPARE(window.errors.messages, QStringList());
     QCOMPARE(workspace.Read("zf.txt"), plaintext);
     QVERIFY(window.Shown().endsWith(QStringLiteral("结束\n解密过程\n结束")));
@@ -146,7 +146,7 @@ void Form1Test::typedTextBecomesPlaintext() {
     Window window;
 
     window.TypeAtEnd(typed);
-    window.Click(window.form->jiami);
+    window.Click("jiami");
 
     QCOMPARE(window.errors.messages, QStringList());
     const std::string plaintext = workspace.Read("xf.txt");
@@ -161,7 +161,7 @@ void Form1Test::unencodableTypedTextWritesNothing() {
 
     window.TypeAtEnd(QStringLiteral("\nok \U0001F600"));
     const QString typedText = window.Shown();
-    window.Click(window.form->jiami);
+    window.Click("jiami");
 
     QCOMPARE(window.errors.messages.size(), 1);
     const QString& message = window.errors.messages.first();
@@ -173,8 +173,8 @@ void Form1Test::unencodableTypedTextWritesNothing() {
     QCOMPARE(window.Shown(), typedText);  // the user's text is still there to mend
 
     // Mended, the same text encrypts.
-    QTest::keyClick(window.form->Memo1, Qt::Key_Backspace);
-    window.Click(window.form->jiami);
+    QTest::keyClick(window.Memo(), Qt::Key_Backspace);
+    window.Click("jiami");
     QCOMPARE(window.errors.messages.size(), 1);
     QVERIFY(workspace.Read("xf.txt").starts_with("xxxxxxxx\r\nok \r\n"));
 }
@@ -188,6 +188,10 @@ void Form1Test::openedFileEncryptsByteForByte_data() {
     const QByteArray odd("\x81 a\xff\x80\r\n\xd6\xd0\xb5", 10);
     QTest::newRow("untouched") << odd << QString() << odd + "\r\n";
     QTest::newRow("edited elsewhere") << odd << QStringLiteral("z") << odd + "z\r\n";
+    // Lines longer than the text area puts in one block of its document.
+    const QByteArray longLines = QByteArray(3000, 'a') + "\r\n" + QByteArray(2500, '7') + "\xff";
+    QTest::newRow("long lines, untouched") << longLines << QString() << longLines + "\r\n";
+    QTest::newRow("long lines, edited") << longLines << QStringLiteral("z") << longLines + "z\r\n";
     QTest::newRow("LF-only breaks become CR LF")
         << QByteArray("\xfe\x01\nb\n") << QString() << QByteArray("\xfe\x01\r\nb\r\n\xd5\xe2");
 }
@@ -202,17 +206,17 @@ void Form1Test::openedFileEncryptsByteForByte() {
     Window window;
     window.dialog.answers.push_back(path);
 
-    window.Click(window.form->open);
+    window.Click("open");
     if (!typed.isEmpty()) {
         window.TypeAtEnd(typed);
     }
-    window.Click(window.form->jiami);
+    window.Click("jiami");
 
     QCOMPARE(window.errors.messages, QStringList());
     const std::string plaintext = workspace.Read("xf.txt");
     QCOMPARE(QByteArray::fromStdString(plaintext.substr(0, plaintextStart.size())), plaintextStart);
 
-    window.Click(window.form->jiemi);
+    window.Click("jiemi");
     QCOMPARE(workspace.Read("zf.txt"), plaintext);
 }
 
@@ -243,7 +247,7 @@ void Form1Test::openLoadsConfirmedFile() {
     window.TypeAtEnd("typed, then replaced");
     window.dialog.answers.push_back(path);
 
-    window.Click(window.form->open);
+    window.Click("open");
 
     QCOMPARE(window.dialog.calls, 1);
     QCOMPARE(window.errors.messages, QStringList());
@@ -283,7 +287,7 @@ void Form1Test::openFailureLeavesText() {
         window.dialog.answers.push_back(path);
     }
 
-    window.Click(window.form->open);
+    window.Click("open");
 
     QCOMPARE(window.dialog.calls, 1);
     QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx\nyy"));
@@ -299,7 +303,7 @@ void Form1Test::openFailureLeavesText() {
         }
     }
     // The typed text still counts.
-    window.Click(window.form->jiami);
+    window.Click("jiami");
     QVERIFY(workspace.Read("xf.txt").starts_with("xxxxxxxx\r\nyy\r\n"));
 }
 
@@ -307,14 +311,14 @@ void Form1Test::failingCommandShowsErrorAndGoesOn() {
     Workspace workspace;
     Window window;
 
-    window.Click(window.form->jiemi);  // no yf.txt yet
+    window.Click("jiemi");  // no yf.txt yet
 
     QCOMPARE(window.errors.messages, QStringList{QStringLiteral("File not found.")});
     QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx\n解密过程"));
     QVERIFY(!workspace.Exists("zf.txt"));
 
-    window.Click(window.form->jiami);
-    window.Click(window.form->jiemi);
+    window.Click("jiami");
+    window.Click("jiemi");
     QCOMPARE(window.errors.messages.size(), 1);
     QCOMPARE(workspace.Read("zf.txt"), workspace.Read("xf.txt"));
 }
@@ -336,9 +340,9 @@ void Form1Test::startupFailureStillOpensWindow() {
     QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
 
     window.dialog.answers.push_back(opened);
-    window.Click(window.form->open);
+    window.Click("open");
     QCOMPARE(window.Shown(), QStringLiteral("opened"));
-    window.Click(window.form->jiami);
+    window.Click("jiami");
     QCOMPARE(window.errors.messages.size(), 2);
 }
 
@@ -379,8 +383,8 @@ void Form1Test::invalidSettingsRefuseCommands() {
     QCOMPARE(window.Shown(), QStringLiteral("Memo1"));
 
     window.TypeAtEnd(" typed");
-    window.Click(window.form->jiami);
-    window.Click(window.form->jiemi);
+    window.Click("jiami");
+    window.Click("jiemi");
     QCOMPARE(window.errors.messages, (QStringList{message, message, message}));
     QCOMPARE(window.Shown(), QStringLiteral("Memo1 typed"));
     QVERIFY(std::filesystem::is_empty(workspace.Drive()));
@@ -391,7 +395,7 @@ void Form1Test::exitClosesWithoutPrompt() {
     Window window;
     window.TypeAtEnd("unsaved");
 
-    window.Click(window.form->exit);
+    window.Click("exit");
 
     QVERIFY(!window.form->isVisible());
     QCOMPARE(window.errors.messages, QStringList());

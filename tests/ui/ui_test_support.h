@@ -145,12 +145,24 @@ struct Window {
             qFatal("the window was never exposed");
         }
     }
-    QString Shown() const { return form->Memo1->toPlainText(); }
-    void Click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // The component of that object name; a missing one ends the test run.
+    template <typename Widget>
+    Widget* Find(const char* name) const {
+        auto* widget = form->findChild<Widget*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+        if (widget == nullptr) {
+            qFatal("the window has no component %s", name);
+        }
+        return widget;
+    }
+    QPlainTextEdit* Memo() const { return Find<QPlainTextEdit>("Memo1"); }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
+
+    QString Shown() const { return Memo()->toPlainText(); }
+    void Click(const char* button) { QTest::mouseClick(Button(button), Qt::LeftButton); }
     void TypeAtEnd(const QString& text) {
-        form->Memo1->setFocus();
-        form->Memo1->moveCursor(QTextCursor::End);
-        Type(form->Memo1, text);
+        Memo()->setFocus();
+        Memo()->moveCursor(QTextCursor::End);
+        Type(Memo(), text);
     }
 };
 

@@ -1,0 +1,224 @@
+#include "ui/memo.h"
+
+#include <QChar>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QMimeData>
+#include <QStringView>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QTextLine>
+#include <QTextOption>
+#include <algorithm>
+
+namespace jiami {
+
+namespace {
+
+// Where the block that starts at `start` of a line longer than `length` ends: after the last
+// space or tab of its last quarter, where the line would likely wrap anyway, otherwise after
+// `length` characters, never between the halves of a surrogate pair.
+qsizetype BlockEnd(QStringView text, qsizetype start, qsizetype length) {
+    const qsizetype end = start + length;
+    for (qsizetype i = end - 1; i >= end - length / 4; --i) {
+        if (text[i] == u' ' || text[i] == u'\t') {
+            return i + 1;
+        }
+    }
+    if (text[end - 1].isHighSurrogate() && text[end].isLowSurrogate()) {
+        return end - 1;
+    }
+    return end;
+}
+
+bool HasLineLongerThan(QStringView text, qsizetype length) {
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) {
+            end = text.size();
+        }
+        if (end - start > length) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(document(), &QTextDocument::contentsChange, this, &TMemo::KeepContinuations);
+}
+
+void TMemo::SetText(const QString& text) {
+    continuations_.clear();
+    const qsizetype length = BlockLength();
+    if (!HasLineLongerThan(text, length)) {
+        setPlainText(text);
+        document()->setModified(false);
+        return;
+    }
+
+    // The text with a '\n' at each continuation, and where they are.
+    QString shown;
+    shown.reserve(text.size() + text.size() / length + 1);
+    std::vector<qsizetype> separators;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0) {
+            end = text.size();
+        }
+        while (end - start > length) {
+            const qsizetype blockEnd = BlockEnd(text, start, length);
+            shown += QStringView(text).sliced(start, blockEnd - start);
+            separators.push_back(shown.size());
+            shown += u'\n';
+            start = blockEnd;
+        }
+        shown += QStringView(text).sliced(start, end - start);
+        if (end < text.size()) {
+            shown += u'\n';
+        }
+        start = end + 1;
+    }
+
+    setPlainText(shown);
+    // Each '\n' of the plain text is one block separator at the same position. Inside an edit
+    // block a cursor that moves does not lay out its block to find its x position.
+    QTextCursor editBlock(document());
+    editBlock.beginEditBlock();
+    continuations_.reserve(separators.size());
+    for (const qsizetype separator : separators) {
+        QTextCursor cursor(document());
+        cursor.setKeepPositionOnInsert(true);  // text typed right after the separator
+        cursor.setPosition(static_cast<int>(separator));
+        cursor.setPosition(static_cast<int>(separator) + 1, QTextCursor::KeepAnchor);
+        continuations_.push_back(cursor);
+    }
+    editBlock.endEditBlock();
+    document()->setModified(false);
+}
+
+QString TMemo::Text() const {
+    return WithoutContinuations(document()->toRawText(), 0);
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event) {
+    // Next to a continuation, Backspace and Delete remove the character beyond it, which the
+    // user sees there, rather than the separator, which the user does not see.
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection() && event->modifiers() == Qt::NoModifier) {
+        const int position = cursor.position();
+        QTextCursor edit(document());
+        if (event->key() == Qt::Key_Backspace && IsContinuation(position - 1) &&
+            !document()->findBlock(position - 1).text().isEmpty()) {
+            edit.setPosition(position - 1);
+            edit.deletePreviousChar();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Delete && IsContinuation(position) &&
+            !cursor.block().next().text().isEmpty()) {
+            edit.setPosition(position + 1);
+            edit.deleteChar();
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+QMimeData* TMemo::createMimeDataFromSelection() const {
+    if (continuations_.empty()) {
+        return QPlainTextEdit::createMimeDataFromSelection();
+    }
+    const QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart();
+    QString text =
+        WithoutContinuations(document()->toRawText().mid(from, cursor.selectionEnd() - from), from);
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    text.replace(QChar::LineSeparator, u'\n');
+    auto* mime = new QMimeData;
+    mime->setText(text);
+    return mime;
+}
+
+qsizetype TMemo::BlockLength() const {
+    // A whole number of lines of digits, so that a long line of letters or digits (in a face
+    // whose Latin is of one width) wraps across its blocks as it would in one block.
+    // The editor wraps at the width of its viewport, known once it is shown.
+    const qreal width = viewport()->width() - 2 * document()->documentMargin();
+    if (!isVisible() || width <= 0) {
+        return LongestBlock;
+    }
+    QTextLayout digits(QString(LongestBlock, u'0'), document()->defaultFont());
+    digits.setTextOption(document()->defaultTextOption());
+    digits.beginLayout();
+    QTextLine line = digits.createLine();
+    line.setLineWidth(width);
+    digits.endLayout();
+    const qsizetype perLine = line.textLength();
+    if (perLine <= 0 || perLine >= LongestBlock) {
+        return LongestBlock;
+    }
+    return LongestBlock / perLine * perLine;
+}
+
+bool TMemo::IsContinuation(int separator) const {
+    const auto found = std::lower_bound(
+        continuations_.begin(), continuations_.end(), separator + 1,
+        [](const QTextCursor& cursor, int end) { return cursor.position() < end; });
+    return found != continuations_.end() && found->position() == separator + 1;
+}
+
+void TMemo::KeepContinuations(int from) {
+    // A cursor whose selection still ends just after a block separator holds its continuation
+    // (an insertion right before the separator may have widened the selection: narrow it).
+    // One that lost its selection lost its separator; the undo history could only bring that
+    // back as a line break, so it goes too. Cursors that end before the change kept theirs.
+    const QTextDocument* doc = document();
+    const auto changed = std::lower_bound(
+        continuations_.begin(), continuations_.end(), from,
+        [](const QTextCursor& cursor, int position) { return cursor.position() < position; });
+    const auto lost = std::remove_if(changed, continuations_.end(), [doc](QTextCursor& cursor) {
+        const int end = cursor.position();
+        if (!cursor.hasSelection() || doc->characterAt(end - 1) != QChar::ParagraphSeparator) {
+            return true;
+        }
+        if (cursor.anchor() != end - 1) {
+            cursor.setPosition(end - 1);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
+        }
+        return false;
+    });
+    if (lost != continuations_.end()) {
+        continuations_.erase(lost, continuations_.end());
+        document()->clearUndoRedoStacks();
+    }
+}
+
+QString TMemo::WithoutContinuations(const QString& raw, int from) const {
+    if (continuations_.empty()) {
+        return raw;
+    }
+    // raw[i] is the character at position from + i.
+    QString text;
+    text.reserve(raw.size());
+    qsizetype start = 0;
+    for (const QTextCursor& cursor : continuations_) {
+        const qsizetype at = cursor.position() - 1 - from;
+        if (at < start || at >= raw.size()) {
+            continue;
+        }
+        text += QStringView(raw).sliced(start, at - start);
+        start = at + 1;
+    }
+    text += QStringView(raw).sliced(start);
+    return text;
+}
+
+}  // namespace jiami

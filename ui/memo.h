@@ -1,0 +1,55 @@
+// The window's multi-line text area: a plain-text editor whose lines may be as long as the text
+// buffer holds (TextBuffer::Capacity bytes in one line) without freezing the window.
+//
+// The editor lays out and re-lays out each of its document's blocks as a whole, and breaking a
+// block of n characters without a break opportunity into lines costs about n squared. So a
+// line longer than LongestBlock characters is held in several blocks: each block but the last
+// ends in a *continuation*, a block separator that is no line break of the text. The
+// continuations are invisible to the text: Text() leaves them out, copying leaves them out, and
+// Backspace or Delete next to one acts on the character beyond it. A continuation that an edit
+// removes is gone for good, and with it the undo history, which could only bring it back as a
+// line break.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextCursor>
+#include <vector>
+
+class QKeyEvent;
+class QMimeData;
+
+namespace jiami {
+
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+
+  public:
+    // The most characters of one line that one block holds.
+    static constexpr qsizetype LongestBlock = 1024;
+
+    explicit TMemo(QWidget* parent = nullptr);
+
+    // Replaces the text, '\n' between lines, and forgets that it was modified.
+    void SetText(const QString& text);
+
+    // The text as the user sees it: the document's raw text (U+2029 between paragraphs,
+    // U+2028 for Shift+Enter) without the continuations.
+    QString Text() const;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+  private:
+    qsizetype BlockLength() const;
+    bool IsContinuation(int separator) const;
+    void KeepContinuations(int from);
+    QString WithoutContinuations(const QString& raw, int from) const;
+
+    // Each selects one continuation. The document moves them with every edit; an edit that
+    // removes the separator leaves the cursor without a selection.
+    std::vector<QTextCursor> continuations_;
+};
+
+}  // namespace jiami
