@@ -1187,7 +1187,15 @@ void LabWindow::CopyTrace() {
     statusBar()->showMessage(QStringLiteral("轨迹已复制 the trace is on the clipboard"), 5000);
 }
 
+void LabWindow::SetErrorDisplay(std::function<void(const QString&)> display) {
+    errorDisplay_ = std::move(display);
+}
+
 void LabWindow::ShowError(const QString& message) {
+    if (errorDisplay_) {
+        errorDisplay_(message);
+        return;
+    }
     QMessageBox::critical(this, QStringLiteral("jiami-lab"), message);
 }
 

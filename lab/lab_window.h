@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ class LabWindow : public QMainWindow {
     const LabKey& Key() const noexcept { return key_; }
     int CurrentStep() const noexcept { return step_; }
     const AggregateRunner& Aggregate() const noexcept { return *runner_; }
+
+    // Errors go to a message box unless `display` takes them (tests record them). The settings'
+    // error, when there is one, is shown just after the window is first shown.
+    void SetErrorDisplay(std::function<void(const QString&)> display);
 
     // Shows the bytes of `file` and their encryption in the patterns view; false, with an error
     // box, when the file cannot be read or is larger than 16 MiB.
@@ -110,6 +115,7 @@ class LabWindow : public QMainWindow {
     void ShowError(const QString& message);
 
     LabKey key_;
+    std::function<void(const QString&)> errorDisplay_;
     std::filesystem::path drive_;
     KeyFacts facts_;
 

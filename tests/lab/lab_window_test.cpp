@@ -58,12 +58,13 @@ QString ScheduleText(const CipherKey& key) {
 // window over them.
 class Lab {
   public:
-    explicit Lab(const CipherKey& key) {
+    // `extra` ends the settings file.
+    explicit Lab(const CipherKey& key, const std::string& extra = {}) {
         std::filesystem::create_directories(folder_ / "config" / "jiami");
         std::filesystem::create_directories(folder_ / "drive");
         settings_ = "[files]\ndrive=" + (folder_ / "drive").string() +
                     "\n[cipher]\nseed=" + std::to_string(key.seed) +
-                    "\nroundSchedule=" + ScheduleText(key).toStdString() + "\n";
+                    "\nroundSchedule=" + ScheduleText(key).toStdString() + "\n" + extra;
         test::WriteFile(SettingsFile(), settings_);
         oldConfig_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_ / "config").string()));
@@ -76,6 +77,7 @@ class Lab {
     LabWindow& Open() {
         std::filesystem::path drive;
         window_ = std::make_unique<LabWindow>(LabKey::FromDefaultSettings(drive), drive);
+        window_->SetErrorDisplay([this](const QString& message) { errors << message; });
         window_->show();
         if (!QTest::qWaitForWindowExposed(window_.get())) {
             throw std::runtime_error("the lab's window was not exposed");
@@ -106,6 +108,8 @@ class Lab {
     }
     std::filesystem::path Drive() const { return folder_ / "drive"; }
     const std::string& SettingsText() const { return settings_; }
+
+    QStringList errors;  // what the window showed in error boxes
 
   private:
     test::TempFolder folder_;
@@ -166,6 +170,8 @@ class LabWindowTest : public QObject {
     void patternsCountRepeatedCiphertext();
     void sessionKeyText_data();
     void sessionKeyText();
+    void invalidSettingsAreShownAndNamed();
+    void exportErrorsAreShown();
 };
 
 void LabWindowTest::gridsAreTheTrace_data() {
@@ -637,6 +643,39 @@ void LabWindowTest::sessionKeyText() {
         QCOMPARE(key->seed, static_cast<std::uint32_t>(seed.toULongLong()));
         QCOMPARE(ScheduleText(*key), schedule);
     }
+}
+
+void LabWindowTest::invalidSettingsAreShownAndNamed() {
+    // An unknown key in the settings is an error: the lab says so and names the built-in key
+    // it shows instead, rather than pass it off as the settings' key.
+    Lab lab(Key(77, "1111111"), "colour=blue\n");
+    LabWindow& window = lab.Open();
+    QTRY_COMPARE(lab.errors.size(), 1);
+    QVERIFY2(lab.errors.front().contains(QStringLiteral("jiami.conf")),
+             qPrintable(lab.errors.front()));
+    QVERIFY(!window.Key().HasSettingsKey());
+    QVERIFY(lab.Find<QLabel>(QStringLiteral("keyLabel"))
+                ->text()
+                .contains(QStringLiteral("built-in key")));
+    lab.SetHex(QStringLiteral("0123456789abcdef"), 0, TraceDirection::Encrypt);
+    QVERIFY(window.Trace().Result() == TraceBlock(*BuildKeyTables(CipherKey{}),
+                                                  *ParseBlockHex("0123456789abcdef"), 0,
+                                                  TraceDirection::Encrypt)
+                                           .Result());
+}
+
+void LabWindowTest::exportErrorsAreShown() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const QString missing =
+        QString::fromStdString((lab.Drive() / "no such folder" / "v.png").string());
+    QVERIFY(!window.ExportCurrentView(missing));
+    QCOMPARE(lab.errors.size(), 1);
+    QVERIFY(lab.errors.front().contains(missing));
+    QVERIFY(!window.ShowPatternsOf(lab.Drive() / "no such file"));
+    QCOMPARE(lab.errors.size(), 2);
+    QVERIFY2(lab.errors.back().contains(QStringLiteral("File not found")),
+             qPrintable(lab.errors.back()));
 }
 
 QTEST_MAIN(LabWindowTest)
