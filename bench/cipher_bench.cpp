@@ -35,13 +35,18 @@ BENCHMARK(BM_NetworkEncryptBlock);
 
 enum class Way { Encrypt, Decrypt };
 
-template <Way way>
-void BM_Bulk(benchmark::State& state) {
+// The bulk functions on one path; the fast path's rows are skipped where the processor lacks
+// it.
+void BM_Bulk(benchmark::State& state, Way way, jiami::BulkPath path) {
     const auto key = jiami::BuildKeyTables();
+    if (jiami::SelectBulkPath(path) != path) {
+        state.SkipWithError("this processor has no fast path (AVX-512 VBMI and GFNI)");
+        return;
+    }
     const auto size = static_cast<std::size_t>(state.range(0));
     auto data = RandomBytes(size);
     for (auto _ : state) {
-        if constexpr (way == Way::Encrypt) {
+        if (way == Way::Encrypt) {
             jiami::EncryptBlocks(*key, data.data(), data.data(), size / 8, 0);
         } else {
             jiami::DecryptBlocks(*key, data.data(), data.data(), size / 8, 0);
@@ -51,8 +56,22 @@ void BM_Bulk(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_Bulk<Way::Encrypt>)->Name("BM_EncryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
-BENCHMARK(BM_Bulk<Way::Decrypt>)->Name("BM_DecryptBlocks")->Arg(1 << 16)->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, portable, Way::Encrypt, jiami::BulkPath::Portable)
+    ->Name("BM_EncryptBlocks/portable")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, fast, Way::Encrypt, jiami::BulkPath::Fast)
+    ->Name("BM_EncryptBlocks/fast")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, portable, Way::Decrypt, jiami::BulkPath::Portable)
+    ->Name("BM_DecryptBlocks/portable")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
+BENCHMARK_CAPTURE(BM_Bulk, fast, Way::Decrypt, jiami::BulkPath::Fast)
+    ->Name("BM_DecryptBlocks/fast")
+    ->Arg(1 << 16)
+    ->Arg(1 << 20);
 
 // Building one key's tables: the generator, the signed working copy, reading the network and
 // compiling the bulk path.

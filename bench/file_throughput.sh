@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Times, in one run, cp, openssl's AES-128-CTR and jiami-cli encrypt and decrypt (all threads
-# and one thread) of the same random file, and prints each time, the ratios to cp and to
-# openssl, and each command's peak memory.
+# Times, in one run, cp, cp followed by a flush of its output to disk, openssl's AES-128-CTR and
+# jiami-cli encrypt and decrypt (all threads and one thread) of the same random file, and prints
+# each time, the ratios to cp, to cp with the flush and to openssl, and each command's peak
+# memory. jiami-cli flushes a file it writes before it replaces the old one (cp and openssl do
+# not), so cp with the flush is the fair pairing for its rows to a file.
 #   bench/file_throughput.sh [BUILD_DIR]     (default: build; only jiami-cli is built there)
 #   JIAMI_BENCH_MIB    file size in MiB (default 256)
 #   JIAMI_BENCH_RUNS   runs per command, the fastest counts (default 3)
@@ -20,8 +22,10 @@ cli=$(realpath "$build/cli/jiami-cli")
 
 work=$(mktemp -d "${JIAMI_BENCH_DIR:-${TMPDIR:-/tmp}}/jiami-throughput-XXXXXX")
 trap 'rm -rf "$work"' EXIT
-# No settings file: the built-in key, whatever the user has configured.
-settings=$work/none.conf
+# An empty settings file: the built-in key, whatever the user has configured. (A --settings
+# file must exist.)
+settings=$work/empty.conf
+: >"$settings"
 in=$work/plain
 head -c "$((mib * 1024 * 1024))" /dev/urandom >"$in"
 cat "$in" >/dev/null  # into the page cache, so that every command reads it from memory
@@ -58,6 +62,10 @@ echo "file_throughput: ${mib} MiB of random bytes in $work, $(nproc) cores, best
 best_time "cp" cp "$in" "$work/copy"
 cp_s=$seconds
 echo
+best_time "cp, then sync --data of the copy" sh -c 'cp "$1" "$2" && sync --data "$2"' sh \
+    "$in" "$work/copyFlushed"
+flush_s=$seconds
+printf '   %s x cp\n' "$(ratio "$flush_s" "$cp_s")"
 best_time "openssl enc -aes-128-ctr" openssl enc -aes-128-ctr \
     -K 000102030405060708090a0b0c0d0e0f -iv 00000000000000000000000000000000 \
     -in "$in" -out "$work/aes"
@@ -68,10 +76,13 @@ row() {
     local name=$1
     shift
     best_time "$name" "$@"
-    printf '   %s x cp   %s x openssl\n' "$(ratio "$seconds" "$cp_s")" "$(ratio "$seconds" "$ssl_s")"
+    printf '   %s x cp   %s x cp+flush   %s x openssl\n' "$(ratio "$seconds" "$cp_s")" \
+        "$(ratio "$seconds" "$flush_s")" "$(ratio "$seconds" "$ssl_s")"
 }
 row "jiami-cli encrypt (all threads)" "$cli" encrypt --settings "$settings" "$in" "$work/cipher"
 row "jiami-cli encrypt --threads 1" "$cli" encrypt --threads 1 --settings "$settings" "$in" "$work/cipher1"
+row "jiami-cli encrypt --threads 1, portable" env JIAMI_PORTABLE=1 "$cli" encrypt --threads 1 \
+    --settings "$settings" "$in" "$work/cipherPortable"
 row "jiami-cli decrypt (all threads)" "$cli" decrypt --settings "$settings" "$work/cipher" "$work/back"
 row "jiami-cli decrypt --threads 1" "$cli" decrypt --threads 1 --settings "$settings" "$work/cipher" "$work/back1"
 # OUT as a file is flushed to disk (fdatasync) before it replaces the old one; cp and openssl
@@ -82,6 +93,7 @@ row "jiami-cli encrypt IN - >file" "${to_file[@]}" "$work/cipherOut" "$cli" encr
 row "jiami-cli encrypt --threads 1 IN - >file" "${to_file[@]}" "$work/cipherOut1" "$cli" encrypt --threads 1 --settings "$settings" "$in" -
 
 cmp "$work/cipher" "$work/cipher1"
+cmp "$work/cipher" "$work/cipherPortable"
 cmp "$work/cipher" "$work/cipherOut"
 cmp "$work/cipher" "$work/cipherOut1"
 cmp "$in" "$work/back"

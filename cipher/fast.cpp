@@ -12,7 +12,9 @@
 #include "cipher/fast.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -196,6 +198,44 @@ void TransformBlocks(const DirectionTables& tables, const std::array<int, 7>& co
 
 }  // namespace
 
+BulkPath StartingBulkPath(const char* portableSetting, bool fastSupported) {
+    const bool forced = portableSetting != nullptr && *portableSetting != '\0' &&
+                        std::strcmp(portableSetting, "0") != 0;
+    return forced || !fastSupported ? BulkPath::Portable : BulkPath::Fast;
+}
+
+namespace {
+
+// The bulk path in use; the choice is made once, at the first call.
+std::atomic<BulkPath>& ChosenBulkPath() {
+    static std::atomic<BulkPath> chosen =
+        StartingBulkPath(std::getenv("JIAMI_PORTABLE"), Avx512Supported());
+    return chosen;
+}
+
+// After the last whole run of the vector path, fewer blocks than this go through the tables:
+// with the vector path some 4 to 5 times as fast, a padded run costs more below about a
+// quarter of a run.
+constexpr std::size_t Avx512MinimumTail = Avx512RunBlocks / 4;
+
+void Dispatch(const DirectionTables& tables, const Avx512Direction& wide,
+              const std::array<int, 7>& counts, const std::uint8_t* in, std::uint8_t* out,
+              std::size_t blockCount, std::uint64_t firstBlockIndex) {
+    if (ChosenBulkPath().load(std::memory_order_relaxed) == BulkPath::Portable) {
+        TransformBlocks(tables, counts, in, out, blockCount, firstBlockIndex);
+        return;
+    }
+    const std::size_t tail = blockCount % Avx512RunBlocks;
+    const std::size_t vector = tail < Avx512MinimumTail ? blockCount - tail : blockCount;
+    TransformBlocksAvx512(wide, counts, in, out, vector, firstBlockIndex);
+    if (vector < blockCount) {
+        TransformBlocks(tables, counts, in + 8 * vector, out + 8 * vector, blockCount - vector,
+                        firstBlockIndex + vector);
+    }
+}
+
+}  // namespace
+
 NetworkReading ReadNetwork(const KeyTables& key) {
     NetworkReading reading{};
     ReadSubstitution(
@@ -220,19 +260,27 @@ std::unique_ptr<const FastTables> CompileFastTables(const NetworkReading& readin
     CompileDirection(reading.Substitution, reading.PermutationImage, fast->Encrypt);
     CompileDirection(reading.InverseSubstitution, reading.InversePermutationImage, fast->Decrypt);
     fast->RoundCounts = reading.RoundCounts;
+    if (Avx512Supported()) {
+        CompileAvx512Direction(reading.Substitution, reading.PermutationImage,
+                               fast->Avx512.Encrypt);
+        CompileAvx512Direction(reading.InverseSubstitution, reading.InversePermutationImage,
+                               fast->Avx512.Decrypt);
+    }
     return fast;
 }
 
 void EncryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
                    std::size_t blockCount, std::uint64_t firstBlockIndex) {
     const FastTables& fast = KeyTablesAccess::Fast(key);
-    TransformBlocks(fast.Encrypt, fast.RoundCounts, in, out, blockCount, firstBlockIndex);
+    Dispatch(fast.Encrypt, fast.Avx512.Encrypt, fast.RoundCounts, in, out, blockCount,
+             firstBlockIndex);
 }
 
 void DecryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
                    std::size_t blockCount, std::uint64_t firstBlockIndex) {
     const FastTables& fast = KeyTablesAccess::Fast(key);
-    TransformBlocks(fast.Decrypt, fast.RoundCounts, in, out, blockCount, firstBlockIndex);
+    Dispatch(fast.Decrypt, fast.Avx512.Decrypt, fast.RoundCounts, in, out, blockCount,
+             firstBlockIndex);
 }
 
 void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
@@ -243,6 +291,21 @@ void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockC
 void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                    std::uint64_t firstBlockIndex) {
     DecryptBlocks(ProcessWideKeyTables(), in, out, blockCount, firstBlockIndex);
+}
+
+bool FastBulkPathSupported() {
+    return Avx512Supported();
+}
+
+BulkPath ActiveBulkPath() {
+    return ChosenBulkPath().load(std::memory_order_relaxed);
+}
+
+BulkPath SelectBulkPath(BulkPath wanted) {
+    const BulkPath path =
+        wanted == BulkPath::Fast && !Avx512Supported() ? BulkPath::Portable : wanted;
+    ChosenBulkPath().store(path, std::memory_order_relaxed);
+    return path;
 }
 
 }  // namespace jiami

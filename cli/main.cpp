@@ -113,7 +113,8 @@ void AddQuiet(CLI::App& c, Arguments& a) {
 void AddThreads(CLI::App& c, Arguments& a) {
     c.add_option("-t,--threads", a.threads,
                  "transform on N threads, 1 to " + std::to_string(MaxThreads) +
-                     " (default: one\nper core); reading and writing go on beside them")
+                     " (default: one\nper core); from a file into a file, two or more each\nread "
+                     "and write their own chunks")
         ->type_name("N")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)  // the last one counts
         ->check(CLI::Validator(

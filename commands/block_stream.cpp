@@ -1,6 +1,8 @@
 #include "commands/block_stream.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -206,6 +208,140 @@ StreamResult TransformInPipeline(InputFile& in, Writer& out, const KeyTables& ke
     }
 }
 
+// A regular input of a known size into a file that takes writes at offsets: each worker takes
+// the next chunk not yet taken, reads it at its offset, transforms it and writes it at the same
+// offset, so no chunk waits for another and no thread does all the reading and writing. Memory
+// is one chunk per worker. The input is read to the size it had when the stream began; a read
+// that comes back short (the file shrank meanwhile) fails the stream.
+class PositionalStream {
+  public:
+    PositionalStream(InputFile& in, Writer& out, const KeyTables& key, Direction direction,
+                     std::size_t chunkBytes, std::uint64_t wholeBytes)
+        : in_(in),
+          out_(out),
+          key_(key),
+          direction_(direction),
+          chunkBytes_(chunkBytes),
+          wholeBytes_(wholeBytes),
+          chunks_((wholeBytes + chunkBytes - 1) / chunkBytes) {}
+
+    // Runs `threads` workers to the end; the calling thread reports progress meanwhile.
+    void Run(unsigned threads, const std::function<void(std::uint64_t)>& progress) {
+        std::vector<std::thread> workers;
+        workers.reserve(threads);
+        try {
+            for (unsigned i = 0; i < threads; ++i) {
+                workers.emplace_back([this] { Work(); });
+            }
+        } catch (...) {
+            Stop(std::current_exception());  // the workers already started end soon
+        }
+        std::uint64_t reported = 0;
+        std::unique_lock lock(mutex_);
+        const auto unreported = [&] { return progress && !stopped_ && done_ != reported; };
+        for (;;) {
+            chunkDone_.wait(lock, [&] { return finished_ == workers.size() || unreported(); });
+            if (!unreported()) {
+                break;  // every worker has ended and its last chunk has been reported
+            }
+            reported = done_;
+            lock.unlock();
+            try {
+                progress(reported);
+            } catch (...) {
+                Stop(std::current_exception());
+            }
+            lock.lock();
+        }
+        lock.unlock();
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+  private:
+    void Work() {
+        std::vector<std::uint8_t> buffer(chunkBytes_);
+        try {
+            for (;;) {
+                const std::uint64_t chunk = next_.fetch_add(1);
+                if (chunk >= chunks_ || stopping_.load()) {
+                    break;
+                }
+                const std::uint64_t offset = chunk * chunkBytes_;
+                const auto bytes = static_cast<std::size_t>(
+                    std::min<std::uint64_t>(chunkBytes_, wholeBytes_ - offset));
+                if (in_.ReadAt(buffer.data(), bytes, offset) != bytes) {
+                    throw DataError("the file changed size while it was being read", in_.Path());
+                }
+                Transform(key_, direction_, buffer.data(), bytes / BlockSize, offset / BlockSize);
+                out_.WriteAt(buffer.data(), bytes, offset);
+                {
+                    std::lock_guard lock(mutex_);
+                    done_ += bytes;
+                }
+                chunkDone_.notify_all();
+            }
+        } catch (...) {
+            Stop(std::current_exception());
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ++finished_;
+        }
+        chunkDone_.notify_all();
+    }
+
+    // Keeps the first failure; the workers take no further chunk.
+    void Stop(std::exception_ptr failure) {
+        stopping_.store(true);
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_) {
+                failure_ = failure;
+            }
+            stopped_ = true;
+        }
+        chunkDone_.notify_all();
+    }
+
+    InputFile& in_;
+    Writer& out_;
+    const KeyTables& key_;
+    Direction direction_;
+    std::size_t chunkBytes_;
+    std::uint64_t wholeBytes_;
+    std::uint64_t chunks_;
+    std::atomic<std::uint64_t> next_ = 0;
+    std::atomic<bool> stopping_ = false;
+    std::mutex mutex_;
+    std::condition_variable chunkDone_;
+    std::uint64_t done_ = 0;    // bytes written, in any order
+    std::size_t finished_ = 0;  // workers that have ended
+    bool stopped_ = false;
+    std::exception_ptr failure_;
+};
+
+StreamResult TransformAtOffsets(InputFile& in, Writer& out, const KeyTables& key,
+                                Direction direction, const StreamOptions& options,
+                                std::size_t chunkBytes, unsigned threads, std::uint64_t size) {
+    StreamResult result;
+    const std::uint64_t wholeBytes = size / BlockSize * BlockSize;
+    result.tail.resize(static_cast<std::size_t>(size - wholeBytes));
+    if (in.ReadAt(reinterpret_cast<std::uint8_t*>(result.tail.data()), result.tail.size(),
+                  wholeBytes) != result.tail.size()) {
+        throw DataError("the file changed size while it was being read", in.Path());
+    }
+    out.Resize(wholeBytes);
+    PositionalStream(in, out, key, direction, chunkBytes, wholeBytes)
+        .Run(threads, options.progress);
+    result.blocks = wholeBytes / BlockSize;
+    return result;
+}
+
 // Passes bytes on and keeps the last block written, which the encrypt tail rule needs.
 class LastBlockKeeper final : public Writer {
   public:
@@ -223,11 +359,28 @@ class LastBlockKeeper final : public Writer {
     }
     const std::filesystem::path& Path() const noexcept override { return out_.Path(); }
 
+    // Writes at offsets come in any order and from several threads: the last block is the one
+    // that ends furthest. (They are whole blocks.)
+    bool WritesAt() const noexcept override { return out_.WritesAt(); }
+    void WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) override {
+        out_.WriteAt(data, size, offset);
+        if (size >= BlockSize) {
+            std::lock_guard lock(mutex_);
+            if (offset + size >= furthest_) {
+                furthest_ = offset + size;
+                std::memcpy(last_.data(), data + size - BlockSize, BlockSize);
+            }
+        }
+    }
+    void Resize(std::uint64_t size) override { out_.Resize(size); }
+
     const Block& Last() const { return last_; }
 
   private:
     Writer& out_;
     Block last_{};  // zeros until a block has been written
+    std::mutex mutex_;
+    std::uint64_t furthest_ = 0;
 };
 
 }  // namespace
@@ -251,6 +404,19 @@ StreamResult TransformStream(InputFile& in, Writer& out, const KeyTables& key, D
             return TransformOnThisThread(in, out, key, direction, options, chunkBytes);
         }
         threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
+        // With two workers or more, each reads and writes its own chunks. A single one keeps the
+        // pipeline, where reading and writing go on beside it. A worker at offsets holds one
+        // chunk where the pipeline holds ChunksPerThread, so its chunks are that much larger
+        // (fewer, larger writes to the one file measured faster) for the same memory.
+        if (threads > 1 && out.WritesAt()) {
+            const std::size_t positionalChunk = ChunksPerThread * chunkBytes;
+            const std::uint64_t positionalChunks = (*size + positionalChunk - 1) / positionalChunk;
+            threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, positionalChunks));
+            if (threads > 1) {
+                return TransformAtOffsets(in, out, key, direction, options, positionalChunk,
+                                          threads, *size);
+            }
+        }
     }
     return TransformInPipeline(in, out, key, direction, options, chunkBytes, threads);
 }

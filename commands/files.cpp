@@ -206,6 +206,24 @@ std::size_t InputFile::Read(std::uint8_t* data, std::size_t size) {
     return done;
 }
 
+std::size_t InputFile::ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(path_);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 std::optional<std::uint64_t> InputFile::RegularFileSize() const {
     struct stat st;
     if (::fstat(fd_, &st) != 0) {
@@ -221,6 +239,10 @@ std::optional<std::uint64_t> InputFile::RegularFileSize() const {
 
 void Writer::WriteAt(const std::uint8_t*, std::size_t, std::uint64_t) {
     throw std::logic_error("WriteAt on an output written in order only");
+}
+
+void Writer::Resize(std::uint64_t) {
+    throw std::logic_error("Resize on an output written in order only");
 }
 
 // ---- AtomicFile ----
@@ -290,30 +312,32 @@ void AtomicFile::Fail(int errnum) {
 }
 
 void AtomicFile::Write(const std::uint8_t* data, std::size_t size) {
-    if (fd_ < 0) {
-        Fail(EBADF);
-    }
-    if (const int failure = failure_.load(); failure != 0) {
-        Fail(failure);
-    }
-    try {
-        WriteAll(fd_, data, size, name_);
-    } catch (const IoError& e) {
-        failure_.store(e.Errno());  // the file is incomplete: it must never be committed
-        throw;
-    }
+    const std::uint64_t offset = end_.load();
+    Put(data, size, offset);
     // Starts writing large files back to disk while more is written, so that the flush at
     // Commit waits for the last few megabytes only. A hint: its errors show up at the flush.
-    written_ += size;
+    const std::uint64_t written = offset + size;
     constexpr std::uint64_t WritebackStep = 8 << 20;
-    if (written_ - writtenBack_ >= WritebackStep) {
+    if (written - writtenBack_ >= WritebackStep) {
         ::sync_file_range(fd_, static_cast<off_t>(writtenBack_),
-                          static_cast<off_t>(written_ - writtenBack_), SYNC_FILE_RANGE_WRITE);
-        writtenBack_ = written_;
+                          static_cast<off_t>(written - writtenBack_), SYNC_FILE_RANGE_WRITE);
+        writtenBack_ = written;
     }
 }
 
 void AtomicFile::WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
+    Put(data, size, offset);
+    // Each large piece starts its own way to disk, for the same reason.
+    constexpr std::size_t WritebackPiece = 64 << 10;
+    if (size >= WritebackPiece) {
+        ::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(size),
+                          SYNC_FILE_RANGE_WRITE);
+    }
+}
+
+// Writes at `offset`, leaving the file's own position alone, and moves the furthest byte
+// written on.
+void AtomicFile::Put(const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
     if (fd_ < 0) {
         Fail(EBADF);
     }
@@ -323,8 +347,26 @@ void AtomicFile::WriteAt(const std::uint8_t* data, std::size_t size, std::uint64
     try {
         WriteAllAt(fd_, data, size, offset, name_);
     } catch (const IoError& e) {
-        failure_.store(e.Errno());
+        failure_.store(e.Errno());  // the file is incomplete: it must never be committed
         throw;
+    }
+    std::uint64_t end = end_.load();
+    while (offset + size > end && !end_.compare_exchange_weak(end, offset + size)) {
+    }
+}
+
+void AtomicFile::Resize(std::uint64_t size) {
+    if (fd_ < 0) {
+        Fail(EBADF);
+    }
+    int result;
+    do {
+        result = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int err = errno;
+        failure_.store(err);
+        Fail(err);
     }
 }
 

@@ -2,6 +2,10 @@
 // network and the bulk path, in both directions.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "bulk_path.h"
+#include "cipher/fast_avx512.h"
 #include "known_answers.h"
 #include "test_support.h"
 
@@ -29,6 +33,31 @@ TEST(KnownAnswers, EveryFormOfTheCipherGivesEachRow) {
             << "process-wide, decrypt";
     }
 }
+
+// Each row in a whole run of the bulk path, where the fast path works in vector registers: the
+// row's block at every position with its index's round count.
+using KnownAnswersOnBulkPath = test::OnBulkPath<>;
+
+TEST_P(KnownAnswersOnBulkPath, EveryRowInAWholeRun) {
+    for (const test::KnownAnswer& row : test::ReadKnownAnswers()) {
+        SCOPED_TRACE(::testing::Message()
+                     << "known_answers.txt:" << row.line << ":" << row.comment);
+        const auto key = BuildKeyTables(row.key);
+        std::vector<Block> run(Avx512RunBlocks, row.plaintext);
+        EncryptBlocks(*key, run[0].data(), run[0].data(), run.size(), row.blockIndex);
+        for (std::size_t k = 0; k < run.size(); k += 7) {
+            ASSERT_EQ(run[k], row.ciphertext) << "block " << k << " of the run";
+        }
+        run.assign(Avx512RunBlocks, row.ciphertext);
+        DecryptBlocks(*key, run[0].data(), run[0].data(), run.size(), row.blockIndex);
+        for (std::size_t k = 0; k < run.size(); k += 7) {
+            ASSERT_EQ(run[k], row.plaintext) << "block " << k << " of the run, decrypt";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, KnownAnswersOnBulkPath, test::BothPaths,
+                         [](const auto& param) { return test::PathName(param.param); });
 
 }  // namespace
 }  // namespace jiami

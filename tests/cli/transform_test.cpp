@@ -287,14 +287,15 @@ TEST_F(FailureTest, FileErrorsNameTheFileAndLeaveOutputAsItWas) {
 using PadTest = CliTest;
 
 // --pad appends 1 to 8 spaces, 8 when the length is already whole blocks; the result is one
-// block longer at most and decrypts to the input and its spaces.
+// block longer at most and decrypts to the input and its spaces. (At 256 threads the chunks are
+// small, so the largest input is written at offsets by several workers before the last block.)
 TEST_F(PadTest, PadAppendsOneToEightSpaces) {
-    for (const std::size_t length : {0, 1, 7, 8, 9, 15, 16, 8 * 1024 + 5}) {
+    for (const std::size_t length : {0, 1, 7, 8, 9, 15, 16, 8 * 1024 + 5, 300 * 1024 + 3}) {
         SCOPED_TRACE("length " + std::to_string(length));
         const std::string plain = RandomBytes(length, RandomSeed + length);
         const std::string padded = plain + std::string(8 - length % 8, ' ');
         WriteFile(Path("plain"), plain);
-        ExpectSuccess(Run({"encrypt", "--pad", "plain", "fromFile"}));
+        ExpectSuccess(Run({"encrypt", "--pad", "--threads", "256", "plain", "fromFile"}));
         const CliRun piped = Run(CliCall{{"encrypt", "-", "-p", "-"}, plain});
         ExpectSuccess(piped);
         EXPECT_TRUE(ReadFile(Path("fromFile")) == Encrypted(padded));

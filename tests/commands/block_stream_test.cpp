@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -19,11 +20,15 @@
 namespace jiami::test {
 namespace {
 
-// Collects what is written; `beforeWrite` may inspect or refuse each write.
+// Collects what is written; `beforeWrite` may inspect or refuse each write. Made `positional`,
+// it takes writes at offsets (from several threads), as a file being made does.
 class MemoryWriter final : public Writer {
   public:
+    explicit MemoryWriter(bool positional = false) : positional_(positional) {}
+
     using Writer::Write;
     void Write(const std::uint8_t* data, std::size_t size) override {
+        std::lock_guard lock(mutex_);
         if (beforeWrite) {
             beforeWrite(size);
         }
@@ -31,10 +36,29 @@ class MemoryWriter final : public Writer {
     }
     const std::filesystem::path& Path() const noexcept override { return path_; }
 
+    bool WritesAt() const noexcept override { return positional_; }
+    void WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) override {
+        ASSERT_TRUE(positional_);
+        std::lock_guard lock(mutex_);
+        if (beforeWrite) {
+            beforeWrite(size);
+        }
+        EXPECT_LE(offset + size, bytes.size()) << "a write at an offset extends the file";
+        bytes.resize(std::max<std::size_t>(bytes.size(), offset + size));
+        std::memcpy(bytes.data() + offset, data, size);
+    }
+    void Resize(std::uint64_t size) override {
+        ASSERT_TRUE(positional_);
+        std::lock_guard lock(mutex_);
+        bytes.resize(size, '\xee');
+    }
+
     std::string bytes;
     std::function<void(std::size_t size)> beforeWrite;
 
   private:
+    bool positional_;
+    std::mutex mutex_;
     std::filesystem::path path_ = "memory";
 };
 
@@ -100,26 +124,29 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
             const std::string expected =
                 (isSmall ? smallExpected : largeExpected)[direction].substr(0, whole);
 
-            InputFile in(path);
-            MemoryWriter out;
-            std::vector<std::uint64_t> progress;
-            bool progressOnOtherThread = false;
-            StreamOptions options;
-            options.threads = c.threads;
-            options.chunkBytes = c.chunkBytes;
-            const std::thread::id caller = std::this_thread::get_id();
-            options.progress = [&](std::uint64_t done) {
-                progressOnOtherThread |= std::this_thread::get_id() != caller;
-                progress.push_back(done);
-            };
-            StreamResult result = TransformStream(in, out, DefaultKey(), direction, options);
+            for (bool positional : {false, true}) {
+                SCOPED_TRACE(positional ? "written at offsets" : "written in order");
+                InputFile in(path);
+                MemoryWriter out(positional);
+                std::vector<std::uint64_t> progress;
+                bool progressOnOtherThread = false;
+                StreamOptions options;
+                options.threads = c.threads;
+                options.chunkBytes = c.chunkBytes;
+                const std::thread::id caller = std::this_thread::get_id();
+                options.progress = [&](std::uint64_t done) {
+                    progressOnOtherThread |= std::this_thread::get_id() != caller;
+                    progress.push_back(done);
+                };
+                StreamResult result = TransformStream(in, out, DefaultKey(), direction, options);
 
-            EXPECT_TRUE(out.bytes == expected) << "output differs from the block loop";
-            EXPECT_EQ(result.blocks, whole / BlockSize);
-            EXPECT_EQ(result.tail, input.substr(whole));
-            EXPECT_FALSE(progressOnOtherThread);
-            EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-            EXPECT_EQ(progress.empty() ? 0 : progress.back(), whole);
+                EXPECT_TRUE(out.bytes == expected) << "output differs from the block loop";
+                EXPECT_EQ(result.blocks, whole / BlockSize);
+                EXPECT_EQ(result.tail, input.substr(whole));
+                EXPECT_FALSE(progressOnOtherThread);
+                EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+                EXPECT_EQ(progress.empty() ? 0 : progress.back(), whole);
+            }
         }
     }
 }
@@ -233,6 +260,25 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
         }
         EXPECT_EQ(out.bytes.size(), 2 * 256u);
 
+        // Written at offsets, the failing chunk is one of many at once: the others stop.
+        InputFile again(path);
+        MemoryWriter positional(true);
+        writes = 0;
+        std::size_t bytesWritten = 0;
+        positional.beforeWrite = [&](std::size_t size) {
+            if (++writes == 3) {
+                throw IoError(ENOSPC, positional.Path());
+            }
+            bytesWritten += size;
+        };
+        try {
+            TransformStream(again, positional, DefaultKey(), Direction::Encrypt, options);
+            ADD_FAILURE() << "no error from the writer at offsets";
+        } catch (const IoError& e) {
+            EXPECT_STREQ(e.what(), "Disk full");
+        }
+        EXPECT_LT(bytesWritten, 64u * 1024 / 2) << "the workers went on after the failure";
+
         // Reading /proc/self/mem from address 0 fails with EIO.
         InputFile unreadable("/proc/self/mem");
         MemoryWriter ignored;
@@ -246,30 +292,59 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
     }
 }
 
+// Written at offsets, the input is read to the size it had at the start: one that shrinks
+// meanwhile fails the stream, naming it, rather than leaving a hole of unwritten blocks.
+TEST_F(BlockStreamTest, AnInputThatShrinksWhileWrittenAtOffsetsFailsTheStream) {
+    const std::filesystem::path path = folder_ / "input";
+    WriteFile(path, RandomBytes(64 * 1024));
+    StreamOptions options;
+    options.threads = 4;
+    options.chunkBytes = 256;
+    InputFile in(path);
+    MemoryWriter out(true);
+    out.beforeWrite = [&](std::size_t) { std::filesystem::resize_file(path, 1024); };
+    try {
+        TransformStream(in, out, DefaultKey(), Direction::Encrypt, options);
+        ADD_FAILURE() << "no error for the shrunken input";
+    } catch (const DataError& e) {
+        EXPECT_EQ(e.Path(), path);
+        EXPECT_STREQ(e.what(), "the file changed size while it was being read");
+    }
+}
+
 // ---- BlockStream ----
 
 // Encrypting an input that ends inside a block: the n last bytes go through the cipher in
 // front of the last 8 - n bytes of the previous block's result (zeros for the first block),
 // and only n bytes are written, so the output keeps the input's length.
 TEST_F(BlockStreamTest, EncryptTransformsAShortLastBlockWithThePreviousResult) {
-    for (std::size_t size : {0u, 3u, 8u, 13u, 16u, 8u * 100 + 7}) {
-        SCOPED_TRACE(::testing::Message() << "size " << size);
-        const std::string input = RandomBytes(size, size);
-        WriteFile(folder_ / "xf.txt", input);
-        BlockStream(folder_ / "xf.txt", folder_ / "yf.txt", DefaultKey(), Direction::Encrypt);
-        const std::string output = ReadFile(folder_ / "yf.txt");
-        ASSERT_EQ(output.size(), size);
+    // One thread keeps the ordered pipeline; four write their chunks at their offsets, in any
+    // order, and the previous block's result is the one that ends furthest.
+    StreamOptions atOffsets;
+    atOffsets.threads = 4;
+    atOffsets.chunkBytes = 64;
+    for (const StreamOptions& options : {StreamOptions{}, atOffsets}) {
+        for (std::size_t size : {0u, 3u, 8u, 13u, 16u, 8u * 100 + 7}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "size " << size << ", threads " << options.threads);
+            const std::string input = RandomBytes(size, size);
+            WriteFile(folder_ / "xf.txt", input);
+            BlockStream(folder_ / "xf.txt", folder_ / "yf.txt", DefaultKey(), Direction::Encrypt,
+                        {}, options);
+            const std::string output = ReadFile(folder_ / "yf.txt");
+            ASSERT_EQ(output.size(), size);
 
-        const std::size_t whole = size / BlockSize * BlockSize;
-        EXPECT_TRUE(output.substr(0, whole) == BlockByBlock(input, Direction::Encrypt));
-        if (const std::size_t n = size - whole; n > 0) {
-            Block last{};
-            if (whole > 0) {
-                std::memcpy(last.data(), output.data() + whole - BlockSize, BlockSize);
+            const std::size_t whole = size / BlockSize * BlockSize;
+            EXPECT_TRUE(output.substr(0, whole) == BlockByBlock(input, Direction::Encrypt));
+            if (const std::size_t n = size - whole; n > 0) {
+                Block last{};
+                if (whole > 0) {
+                    std::memcpy(last.data(), output.data() + whole - BlockSize, BlockSize);
+                }
+                std::memcpy(last.data(), input.data() + whole, n);
+                EncryptBlock(DefaultKey(), last.data(), last.data(), whole / BlockSize);
+                EXPECT_EQ(output.substr(whole), std::string(last.begin(), last.begin() + n));
             }
-            std::memcpy(last.data(), input.data() + whole, n);
-            EncryptBlock(DefaultKey(), last.data(), last.data(), whole / BlockSize);
-            EXPECT_EQ(output.substr(whole), std::string(last.begin(), last.begin() + n));
         }
     }
 }

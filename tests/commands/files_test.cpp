@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/errors.h"
 #include "support/anonymous_files.h"
@@ -290,22 +291,25 @@ TEST(AtomicFile, KeepsTheOwnerAndGroupAndAHardLinkKeepsTheOldContent) {
     EXPECT_EQ(ReadFile(folder / "hard"), "old");
 }
 
-// Several threads may fill the new file at their own offsets.
-TEST(AtomicFile, WritesAtOffsetsInAnyOrder) {
+// Several threads may fill the new file at their own offsets, its size set first; Write then
+// goes on after the furthest byte, not at the file's own position (still 0).
+TEST(AtomicFile, WritesAtOffsetsInAnyOrderThenAppendsAfterTheFurthest) {
     TempFolder folder;
     AtomicFile out(folder / "yf.txt");
     ASSERT_TRUE(out.WritesAt());
     const std::string bytes = RandomBytes(3 << 20, 21);
     const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t third = bytes.size() / 3;
+    out.Resize(bytes.size());
     {
         std::jthread last(
             [&] { out.WriteAt(data + 2 * third, bytes.size() - 2 * third, 2 * third); });
         std::jthread first([&] { out.WriteAt(data, third, 0); });
         out.WriteAt(data + third, third, third);
     }
+    out.Write("tail");
     out.Commit();
-    EXPECT_TRUE(ReadFile(folder / "yf.txt") == bytes);
+    EXPECT_TRUE(ReadFile(folder / "yf.txt") == bytes + "tail");
     EXPECT_FALSE(StandardOutput().WritesAt());
 }
 

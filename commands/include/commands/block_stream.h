@@ -15,11 +15,14 @@ namespace jiami {
 enum class Direction { Encrypt, Decrypt };
 
 struct StreamOptions {
-    unsigned threads = 1;  // threads that transform (0: one per core); reading and writing
-                           // go on beside them on the calling thread
+    // Threads that transform (0: one per core). From a regular file into a writer that takes
+    // writes at offsets, two or more each read and write their own chunks; otherwise reading
+    // and writing go on beside them on the calling thread, in order.
+    unsigned threads = 1;
     std::size_t chunkBytes =
         1 << 20;  // a multiple of 8; memory stays within a few chunks per thread
-    // Called on the calling thread after each chunk is written, with the bytes written so far.
+    // Called on the calling thread after each chunk is written, with the bytes written so far
+    // (in any order, where the threads write at offsets).
     std::function<void(std::uint64_t bytesDone)> progress;
 };
 
@@ -29,8 +32,8 @@ struct StreamResult {
 };
 
 // Transforms every whole 8-byte block of `in` into `out` with the tables of `key`, block i
-// (from 0) with index i,
-// written in order. The bytes of an incomplete last block are neither transformed nor written:
+// (from 0) with index i, at its place in the output (a regular file is read to the size it had
+// at the start). The bytes of an incomplete last block are neither transformed nor written:
 // they come back in the result. Output is byte for byte what the block-by-block loop gives.
 StreamResult TransformStream(InputFile& in, Writer& out, const KeyTables& key, Direction direction,
                              const StreamOptions& options = {});

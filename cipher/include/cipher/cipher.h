@@ -87,7 +87,7 @@ std::shared_ptr<const KeyTables> BuildKeyTables(const CipherKey& key = CipherKey
 std::shared_ptr<const KeyTables> WithRoundSchedule(
     const KeyTables& key, const std::array<int, ScheduleLength>& roundSchedule);
 
-// Fills the process-wide cipher tables from the key and compiles the fast bulk path from them.
+// Fills the process-wide cipher tables from the key and compiles the bulk path from them.
 // Throws std::invalid_argument when a RoundSchedule entry is not a digit 0..9; the tables are
 // then left as they were.
 void BuildCipherTables(const CipherKey& key = CipherKey{});
@@ -127,8 +127,9 @@ void DecryptBlock(const KeyTables& key, const std::uint8_t* in, std::uint8_t* ou
                   std::uint64_t blockIndex);
 
 // `blockCount` consecutive blocks, the first with index `firstBlockIndex`, through the compiled
-// fast path; byte for byte what EncryptBlock / DecryptBlock give block by block. `in` and
-// `out` hold 8 * blockCount bytes each and may be the same buffer (but not partly overlap).
+// bulk path (either of its implementations, see BulkPath); byte for byte what EncryptBlock /
+// DecryptBlock give block by block. `in` and `out` hold 8 * blockCount bytes each and may be
+// the same buffer (but not partly overlap).
 // The forms without a KeyTables throw std::logic_error before BuildCipherTables has run.
 void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                    std::uint64_t firstBlockIndex);
@@ -138,5 +139,18 @@ void EncryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* o
                    std::size_t blockCount, std::uint64_t firstBlockIndex);
 void DecryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out,
                    std::size_t blockCount, std::uint64_t firstBlockIndex);
+
+// The two implementations behind EncryptBlocks and DecryptBlocks, with the same output: the
+// portable lookup tables, and the fast path on AVX-512 (VBMI and GFNI). The fast path is
+// chosen at the first call where the processor has it, unless the environment variable
+// JIAMI_PORTABLE is set to something other than "" or "0".
+enum class BulkPath { Portable, Fast };
+
+bool FastBulkPathSupported();
+BulkPath ActiveBulkPath();
+// Chooses the path from now on (for benchmarks and tests; not while blocks are being
+// transformed); Fast falls back to Portable where the processor lacks it. Returns the path
+// now in use.
+BulkPath SelectBulkPath(BulkPath wanted);
 
 }  // namespace jiami

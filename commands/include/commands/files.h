@@ -33,6 +33,9 @@ class InputFile {
     // Reads up to `size` bytes into `data`. Returns fewer only at the end of the input: short
     // reads (pipes, terminals) and EINTR are read on until `size` bytes or the end.
     std::size_t Read(std::uint8_t* data, std::size_t size);
+    // Reads up to `size` bytes at `offset` of a regular file, as Read does, leaving the file's
+    // own position alone; several threads may read at once. Returns fewer only at its end.
+    std::size_t ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset);
 
     // The file's size when it is a regular file; nothing for pipes and terminals.
     std::optional<std::uint64_t> RegularFileSize() const;
@@ -62,6 +65,9 @@ class Writer {
     virtual bool WritesAt() const noexcept { return false; }
     // Writes all `size` bytes at `offset`, as Write does; only where WritesAt() is true.
     virtual void WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
+    // Sets the size of the file before WriteAt fills it, so that no write has to extend it;
+    // only where WritesAt() is true.
+    virtual void Resize(std::uint64_t size);
 };
 
 // An output that is complete only once committed.
@@ -97,10 +103,13 @@ class AtomicFile final : public Output {
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile() override;
 
+    // Write appends after the furthest byte written so far, by Write or by WriteAt. WriteAt
+    // may run on several threads at once, but not beside Write.
     using Writer::Write;
     void Write(const std::uint8_t* data, std::size_t size) override;
     bool WritesAt() const noexcept override { return true; }
     void WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) override;
+    void Resize(std::uint64_t size) override;
     void Commit() override;
 
     const std::filesystem::path& Path() const noexcept override { return name_; }
@@ -112,6 +121,7 @@ class AtomicFile final : public Output {
     void SettleAttributes();
     void LinkIn();
     [[noreturn]] void Fail(int errnum);
+    void Put(const std::uint8_t* data, std::size_t size, std::uint64_t offset);
 
     std::filesystem::path target_;     // the file replaced
     std::filesystem::path name_;       // the name errors give
@@ -120,8 +130,8 @@ class AtomicFile final : public Output {
     Flush flush_;
     int fd_ = -1;
     bool anonymous_ = false;
-    std::uint64_t written_ = 0;      // bytes written so far by Write
-    std::uint64_t writtenBack_ = 0;  // bytes whose writeback has been started
+    std::atomic<std::uint64_t> end_ = 0;  // the furthest byte written so far
+    std::uint64_t writtenBack_ = 0;       // bytes whose writeback has been started (by Write)
     // errno of a failed write: the file is incomplete and never committed
     std::atomic<int> failure_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "cipher/cipher.h"
+#include "cipher/fast_avx512.h"
 
 namespace jiami {
 
@@ -36,8 +37,13 @@ struct FastTables {
     DirectionTables Encrypt;
     DirectionTables Decrypt;
     std::array<int, ScheduleLength> RoundCounts;
+    Avx512Tables Avx512;  // compiled only where the processor runs it
 };
 
 std::unique_ptr<const FastTables> CompileFastTables(const NetworkReading& reading);
+
+// The bulk path a process starts with: the fast one where the processor has it, unless
+// `portableSetting` (the value of JIAMI_PORTABLE, null when unset) is neither empty nor "0".
+BulkPath StartingBulkPath(const char* portableSetting, bool fastSupported);
 
 }  // namespace jiami
