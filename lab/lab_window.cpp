@@ -51,6 +51,9 @@ constexpr int MaxListedBlocks = 4096;
 
 enum Source { HexSource, TextSource, FileSource };
 
+// Files at least this large are encrypted and searched for repeats off the GUI thread.
+constexpr std::size_t BackgroundPatternBytes = 1u << 20;
+
 QString FromPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
 }
@@ -143,7 +146,27 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     }
 }
 
-LabWindow::~LabWindow() = default;
+LabWindow::~LabWindow() {
+    for (std::thread& worker : patternWorkers_) {
+        worker.join();
+    }
+}
+
+// The whole blocks encrypted as the file commands would, block i with index i (a tail of fewer
+// than 8 bytes stays as it is), and the repeated blocks of both.
+LabWindow::PatternResult LabWindow::ComputePatterns(const KeyTables& key,
+                                                    const std::string& bytes) {
+    PatternResult result;
+    const std::size_t blocks = bytes.size() / BlockSize;
+    result.cipher = bytes;
+    EncryptBlocks(key, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                  reinterpret_cast<std::uint8_t*>(result.cipher.data()), blocks, 0);
+    result.plain =
+        FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(bytes.data()), blocks * BlockSize);
+    result.encrypted = FindBlockPatterns(
+        reinterpret_cast<const std::uint8_t*>(result.cipher.data()), blocks * BlockSize);
+    return result;
+}
 
 void LabWindow::BuildView(int view) {
     if (view < 0 || view >= ViewCount || built_[static_cast<std::size_t>(view)]) {
@@ -1087,18 +1110,36 @@ void LabWindow::RefreshPatterns() {
     if (plainPicture_ == nullptr) {
         return;
     }
-    // The whole blocks encrypted as the file commands would, block i with index i; a tail of
-    // fewer than 8 bytes stays as it is.
-    const std::size_t blocks = patternBytes_.size() / BlockSize;
-    std::string& cipher = patternCipher_;
-    cipher = patternBytes_;
-    EncryptBlocks(key_.Tables(), reinterpret_cast<const std::uint8_t*>(patternBytes_.data()),
-                  reinterpret_cast<std::uint8_t*>(cipher.data()), blocks, 0);
+    const int generation = ++patternGeneration_;
+    if (patternBytes_.size() < BackgroundPatternBytes) {
+        ShowPatterns(ComputePatterns(key_.Tables(), patternBytes_));
+        return;
+    }
+    // A large file is encrypted and searched on a thread of its own; only the latest request
+    // is shown. The window waits for these threads when it closes.
+    patternCipher_.clear();
     DrawPatterns();
-    const BlockPatterns plain = FindBlockPatterns(
-        reinterpret_cast<const std::uint8_t*>(patternBytes_.data()), blocks * BlockSize);
-    const BlockPatterns encrypted =
-        FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(cipher.data()), blocks * BlockSize);
+    patternInfo_->setText(QStringLiteral("计算中… (encrypting and counting repeated blocks)"));
+    patternWorkers_.emplace_back(
+        [this, generation, key = key_.SharedTables(), bytes = patternBytes_] {
+            auto result = std::make_shared<PatternResult>(ComputePatterns(*key, bytes));
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, result] {
+                    if (generation == patternGeneration_) {
+                        ShowPatterns(std::move(*result));
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void LabWindow::ShowPatterns(PatternResult result) {
+    patternCipher_ = std::move(result.cipher);
+    DrawPatterns();
+    const std::size_t blocks = patternBytes_.size() / BlockSize;
+    const BlockPatterns& plain = result.plain;
+    const BlockPatterns& encrypted = result.encrypted;
     QStringList distances;
     for (const auto& [distance, count] : encrypted.distances) {
         if (distances.size() == 6) {

@@ -559,6 +559,9 @@ void LabWindowTest::patternsCountRepeatedCiphertext_data() {
     QTest::newRow("fourteen equal blocks") << QByteArray(14 * 8, 'A') << 8;
     QTest::newRow("a tail of three bytes stays out") << QByteArray(14 * 8 + 3, 'A') << 8;
     QTest::newRow("the built-in picture") << QByteArray() << -1;
+    // Past 1 MiB the work goes to a thread of its own: 131073 equal blocks, six round counts.
+    QTest::newRow("a large file, counted in the background")
+        << QByteArray((1 << 20) + 8, 'A') << 131073 - 6;
 }
 
 void LabWindowTest::patternsCountRepeatedCiphertext() {
@@ -571,6 +574,10 @@ void LabWindowTest::patternsCountRepeatedCiphertext() {
         test::WriteFile(lab.Drive() / "picture.bin", bytes.toStdString());
         QVERIFY(window.ShowPatternsOf(lab.Drive() / "picture.bin"));
     }
+    QTRY_VERIFY_WITH_TIMEOUT(lab.Find<QLabel>(QStringLiteral("patternInfo"))
+                                 ->text()
+                                 .contains(QStringLiteral("repeated ciphertext blocks")),
+                             30000);
     auto* width = lab.Find<QSpinBox>(QStringLiteral("pictureWidth"));
     width->setValue(16);
     const QImage plain = lab.Find<BytePictureWidget>(QStringLiteral("plainPicture"))->Picture();

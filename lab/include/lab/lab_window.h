@@ -11,9 +11,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analysis/avalanche.h"
+#include "analysis/block_patterns.h"
 #include "analysis/key_facts.h"
 #include "analysis/trace.h"
 #include "lab/lab_key.h"
@@ -95,6 +97,14 @@ class LabWindow : public QMainWindow {
     void CopyTrace();
 
   private:
+    struct PatternResult {
+        std::string cipher;
+        BlockPatterns plain;
+        BlockPatterns encrypted;
+    };
+    static PatternResult ComputePatterns(const KeyTables& key, const std::string& bytes);
+    void ShowPatterns(PatternResult result);
+
     enum View { RoundsView, NetworkView, PermutationView, AvalancheView, PatternsView, ViewCount };
     void BuildView(int view);
     QWidget* CreateBlockPanel();
@@ -135,6 +145,8 @@ class LabWindow : public QMainWindow {
     std::string fileBytes_;  // the whole blocks of the file the block comes from
     std::string patternBytes_;
     std::string patternCipher_;  // patternBytes_ encrypted
+    int patternGeneration_ = 0;  // counts the requests; a late result of an older one is dropped
+    std::vector<std::thread> patternWorkers_;
 
     // The block panel.
     QComboBox* source_ = nullptr;
