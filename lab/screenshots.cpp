@@ -1,0 +1,97 @@
+// Photographs jiami-lab's views for the README: the real window, driven through its controls
+// as a learner would (a bit clicked, a bit flipped, a measurement run), each view saved as a
+// PNG with QWidget::grab. Run by scripts/lab-screenshots under Xvfb.
+//   jiami-lab-screenshots OUTPUT_DIR
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <iostream>
+
+#include "lab/aggregate_runner.h"
+#include "lab/bit_grid_widget.h"
+#include "lab/lab_window.h"
+
+namespace {
+
+void Click(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+bool Save(QWidget& window, const QString& file) {
+    QTest::qWait(300);
+    if (!window.grab().save(file, "PNG")) {
+        std::cerr << "jiami-lab-screenshots: cannot write " << file.toStdString() << "\n";
+        return false;
+    }
+    std::cout << "wrote " << file.toStdString() << "\n";
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc != 2) {
+        std::cerr << "usage: jiami-lab-screenshots OUTPUT_DIR\n";
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("jiami-lab"));
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    std::filesystem::path drive;
+    jiami::LabWindow window(jiami::LabKey::FromDefaultSettings(drive), drive);
+    window.resize(1280, 800);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return 1;
+    }
+    auto* views = window.findChild<QTabWidget*>(QStringLiteral("views"));
+    auto* source = window.findChild<QComboBox*>(QStringLiteral("source"));
+    auto* input = window.findChild<QLineEdit*>(QStringLiteral("blockInput"));
+    auto* index = window.findChild<QSpinBox*>(QStringLiteral("blockIndex"));
+    source->setCurrentIndex(1);
+    input->setText(QStringLiteral("春眠不觉"));
+    index->setValue(2);  // 5 rounds with the built-in schedule
+
+    // The rounds: step 4 shown, bit 19 of step 3 chosen.
+    auto* next = window.findChild<QPushButton*>(QStringLiteral("next"));
+    for (int i = 0; i < 3; ++i) {
+        Click(next, next->rect().center());
+    }
+    auto* strip = window.findChild<jiami::BitGridWidget*>(QStringLiteral("stripGrid3"));
+    Click(strip, strip->CellRect(19).center());
+    views->setCurrentIndex(0);
+    bool ok = Save(window, out.filePath(QStringLiteral("lab-rounds.png")));
+
+    views->setCurrentIndex(1);
+    window.findChild<QSpinBox*>(QStringLiteral("column"))->setValue(2);
+    ok = Save(window, out.filePath(QStringLiteral("lab-network.png"))) && ok;
+
+    views->setCurrentIndex(2);
+    ok = Save(window, out.filePath(QStringLiteral("lab-permutation.png"))) && ok;
+
+    views->setCurrentIndex(3);
+    auto* avalancheTabs = window.findChild<QTabWidget*>(QStringLiteral("avalancheTabs"));
+    avalancheTabs->setCurrentIndex(0);
+    auto* flip = window.findChild<jiami::BitGridWidget*>(QStringLiteral("flipGrid"));
+    Click(flip, flip->CellRect(10).center());
+    ok = Save(window, out.filePath(QStringLiteral("lab-avalanche.png"))) && ok;
+
+    avalancheTabs->setCurrentIndex(1);
+    auto* start = window.findChild<QPushButton*>(QStringLiteral("startAggregate"));
+    Click(start, start->rect().center());
+    if (!QTest::qWaitFor([&] { return !window.Aggregate().Running(); }, 60000)) {
+        std::cerr << "jiami-lab-screenshots: the measurement did not finish\n";
+        return 1;
+    }
+    ok = Save(window, out.filePath(QStringLiteral("lab-avalanche-aggregate.png"))) && ok;
+
+    views->setCurrentIndex(4);
+    ok = Save(window, out.filePath(QStringLiteral("lab-patterns.png"))) && ok;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,161 @@
+#include "lab/state_grid.h"
+
+#include <QChar>
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "analysis/block_bits.h"
+#include "commands/gbk.h"
+
+namespace jiami {
+
+int StateGrid::ColumnValue(int column) const {
+    return jiami::ColumnValue(block, column);
+}
+
+QString StateGrid::Hex() const {
+    return QString::fromStdString(BlockHex(block));
+}
+
+QString StateGrid::Text() const {
+    return BlockText(block);
+}
+
+QString StepTitle(const TraceStep& step) {
+    switch (step.layer) {
+        case TraceLayer::Input:
+            return QStringLiteral("输入 input");
+        case TraceLayer::Substitute:
+            return QStringLiteral("第%1轮 代换 round %1 substitute").arg(step.round);
+        case TraceLayer::Permute:
+            return QStringLiteral("第%1轮 置换 round %1 permute").arg(step.round);
+    }
+    return {};
+}
+
+std::vector<StateGrid> TraceGrids(const BlockTrace& trace) {
+    std::vector<StateGrid> grids;
+    grids.reserve(trace.steps.size());
+    for (const TraceStep& step : trace.steps) {
+        StateGrid grid;
+        grid.block = step.block;
+        grid.title = StepTitle(step);
+        const char* layer = step.layer == TraceLayer::Input        ? "输入 in"
+                            : step.layer == TraceLayer::Substitute ? "代换 S"
+                                                                   : "置换 P";
+        grid.shortTitle = QStringLiteral("%1 %2").arg(grids.size()).arg(QString::fromUtf8(layer));
+        grids.push_back(grid);
+    }
+    if (!grids.empty()) {
+        grids.back().title += QStringLiteral(" = 输出 output");
+    }
+    return grids;
+}
+
+std::vector<StateGrid> DifferenceGrids(const BlockAvalanche& avalanche) {
+    std::vector<StateGrid> grids = TraceGrids(avalanche.flipped);
+    for (std::size_t s = 0; s < grids.size() && s < avalanche.difference.size(); ++s) {
+        grids[s].lit = avalanche.difference[s];
+        grids[s].showDifference = true;
+    }
+    if (!grids.empty()) {
+        grids.front().chosen = std::uint64_t{1} << avalanche.bit;
+    }
+    return grids;
+}
+
+QString BlockText(const Block& block) {
+    // ASCII needs no GBK tables (building them costs milliseconds at start-up).
+    if (std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b < 0x80; })) {
+        QString shown;
+        for (std::uint8_t b : block) {
+            shown += b >= 0x20 && b < 0x7f ? QChar(b) : QChar(0x00B7);
+        }
+        return shown;
+    }
+    const std::u16string text =
+        GbkToUtf16(std::string_view(reinterpret_cast<const char*>(block.data()), block.size()));
+    QString shown;
+    for (char16_t c : text) {
+        const QChar q(c);
+        // Stand-ins for undecodable bytes, control characters and lone surrogates show as dots.
+        const bool standIn = c >= 0xDC80 && c <= 0xDCFF;
+        shown += standIn || q.isSurrogate() || !q.isPrint() ? QChar(0x00B7) : q;
+    }
+    return shown;
+}
+
+std::optional<Block> ParseHexInput(const QString& text, QString& error) {
+    QString digits = text;
+    digits.remove(u' ');
+    if (const std::optional<Block> block = ParseBlockHex(digits.toStdString())) {
+        return block;
+    }
+    error = QStringLiteral("须为 16 位十六进制数字 (16 hex digits)");
+    return std::nullopt;
+}
+
+std::optional<Block> ParseTextInput(const QString& text, QString& error) {
+    std::string gbk;
+    try {
+        gbk = Utf16ToGbk(text.toStdU16String());
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return std::nullopt;
+    }
+    if (gbk.size() > BlockSize) {
+        error = QStringLiteral("GBK 编码后 %1 字节, 最多 8 字节 (%1 bytes in GBK, at most 8)")
+                    .arg(gbk.size());
+        return std::nullopt;
+    }
+    Block block;
+    block.fill(' ');
+    std::copy(gbk.begin(), gbk.end(), block.begin());
+    return block;
+}
+
+std::string TraceText(const BlockTrace& trace) {
+    auto layerName = [](TraceLayer layer) {
+        switch (layer) {
+            case TraceLayer::Input:
+                return "input";
+            case TraceLayer::Substitute:
+                return "substitute";
+            case TraceLayer::Permute:
+                return "permute";
+        }
+        return "";
+    };
+    std::string text;
+    char line[160];
+    std::snprintf(line, sizeof line, "block %llu, %s, %d rounds (schedule digit %d)\n",
+                  static_cast<unsigned long long>(trace.blockIndex),
+                  trace.direction == TraceDirection::Encrypt ? "encrypt" : "decrypt", trace.rounds,
+                  trace.scheduleDigit);
+    text += line;
+    for (std::size_t s = 0; s < trace.steps.size(); ++s) {
+        const TraceStep& step = trace.steps[s];
+        std::snprintf(line, sizeof line, "step %zu round %d %-10s %s  columns", s, step.round,
+                      layerName(step.layer), BlockHex(step.block).c_str());
+        text += line;
+        for (int c = 0; c < 8; ++c) {
+            std::snprintf(line, sizeof line, " %02x", ColumnValue(step.block, c));
+            text += line;
+        }
+        text += "  text " + BlockText(step.block).toStdString() + "\n";
+        if (step.layer != TraceLayer::Substitute) {
+            continue;
+        }
+        for (int c = 0; c < 8; ++c) {
+            const ColumnTrace& column = step.columns[static_cast<std::size_t>(c)];
+            std::snprintf(line, sizeof line,
+                          "    column %d: %02x -> unit %3d fires (others at most %d) -> %02x\n", c,
+                          column.in, column.firedUnit, column.otherMaxSum, column.out);
+            text += line;
+        }
+    }
+    return text;
+}
+
+}  // namespace jiami

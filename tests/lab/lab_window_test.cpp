@@ -1,0 +1,689 @@
+// The lab's window against the analysis it stands on: every grid it paints is the trace's
+// state, a clicked bit lights exactly its dependency set, a flipped bit exactly the bits that
+// differ, a cancelled measurement leaves the window working, and a key tried in the lab never
+// reaches the file commands or the settings. Each row gets a fresh window in a fresh folder.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <bit>
+#include <cstring>
+#include <memory>
+
+#include "analysis/bit_influence.h"
+#include "analysis/block_bits.h"
+#include "analysis/block_patterns.h"
+#include "cipher/tables.h"
+#include "commands/commands.h"
+#include "commands/text_buffer.h"
+#include "lab/aggregate_runner.h"
+#include "lab/bit_grid_widget.h"
+#include "lab/byte_picture.h"
+#include "lab/chart_widget.h"
+#include "lab/heat_map_widget.h"
+#include "lab/lab_window.h"
+#include "support/test_files.h"
+
+using namespace jiami;
+
+Q_DECLARE_METATYPE(jiami::TraceDirection)
+
+namespace {
+
+CipherKey Key(std::uint32_t seed, const char* schedule) {
+    CipherKey key;
+    key.seed = seed;
+    for (std::size_t i = 0; i < ScheduleLength; ++i) {
+        key.RoundSchedule[i] = schedule[i] - '0';
+    }
+    return key;
+}
+
+QString ScheduleText(const CipherKey& key) {
+    QString text;
+    for (int digit : key.RoundSchedule) {
+        text += QChar(u'0' + digit);
+    }
+    return text;
+}
+
+// A folder with its own settings (XDG_CONFIG_HOME) naming its own drive folder, and the lab's
+// window over them.
+class Lab {
+  public:
+    // `extra` ends the settings file.
+    explicit Lab(const CipherKey& key, const std::string& extra = {}) {
+        std::filesystem::create_directories(folder_ / "config" / "jiami");
+        std::filesystem::create_directories(folder_ / "drive");
+        settings_ = "[files]\ndrive=" + (folder_ / "drive").string() +
+                    "\n[cipher]\nseed=" + std::to_string(key.seed) +
+                    "\nroundSchedule=" + ScheduleText(key).toStdString() + "\n" + extra;
+        test::WriteFile(SettingsFile(), settings_);
+        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_ / "config").string()));
+    }
+    ~Lab() {
+        window_.reset();
+        qputenv("XDG_CONFIG_HOME", oldConfig_);
+    }
+
+    LabWindow& Open() {
+        std::filesystem::path drive;
+        window_ = std::make_unique<LabWindow>(LabKey::FromDefaultSettings(drive), drive);
+        window_->SetErrorDisplay([this](const QString& message) { errors << message; });
+        window_->show();
+        if (!QTest::qWaitForWindowExposed(window_.get())) {
+            throw std::runtime_error("the lab's window was not exposed");
+        }
+        return *window_;
+    }
+    void Close() { window_.reset(); }
+
+    template <typename T>
+    T* Find(const QString& name) const {
+        T* child = window_->findChild<T*>(name);
+        if (child == nullptr) {
+            throw std::runtime_error("no child " + name.toStdString());
+        }
+        return child;
+    }
+
+    void SetHex(const QString& hex, int index, TraceDirection direction) const {
+        Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(0);
+        Find<QLineEdit>(QStringLiteral("blockInput"))->setText(hex);
+        Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        Find<QComboBox>(QStringLiteral("direction"))
+            ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
+    }
+
+    std::filesystem::path SettingsFile() const {
+        return folder_ / "config" / "jiami" / "jiami.conf";
+    }
+    std::filesystem::path Drive() const { return folder_ / "drive"; }
+    const std::string& SettingsText() const { return settings_; }
+
+    QStringList errors;  // what the window showed in error boxes
+
+  private:
+    test::TempFolder folder_;
+    std::string settings_;
+    QByteArray oldConfig_;
+    std::unique_ptr<LabWindow> window_;
+};
+
+void Click(QWidget* widget, QPoint at) {
+    QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+}
+
+// Types a session key into the key fields, opening them first, and clicks Try.
+void TryKey(const Lab& lab, const QString& seed, const QString& schedule) {
+    if (auto* another = lab.Find<QPushButton>(QStringLiteral("anotherKey")); another->isVisible()) {
+        Click(another, another->rect().center());
+    }
+    lab.Find<QLineEdit>(QStringLiteral("seed"))->setText(seed);
+    lab.Find<QLineEdit>(QStringLiteral("schedule"))->setText(schedule);
+    auto* use = lab.Find<QPushButton>(QStringLiteral("useKey"));
+    Click(use, use->rect().center());
+}
+
+void ClickBit(BitGridWidget* grid, int bit) {
+    Click(grid, grid->CellRect(bit).center());
+}
+
+// Every text the window shows in a label or a line edit.
+QStringList ShownTexts(const QWidget& window) {
+    QStringList texts;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        texts << label->text();
+    }
+    for (const QLineEdit* edit : window.findChildren<QLineEdit*>()) {
+        texts << edit->text();
+    }
+    return texts;
+}
+
+}  // namespace
+
+class LabWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void gridsAreTheTrace_data();
+    void gridsAreTheTrace();
+    void clickingABitLightsItsDependencies_data();
+    void clickingABitLightsItsDependencies();
+    void flippingABitShowsTheDifferences_data();
+    void flippingABitShowsTheDifferences();
+    void cancelledMeasurementLeavesTheWindowWorking_data();
+    void cancelledMeasurementLeavesTheWindowWorking();
+    void sessionKeyLeavesTheFileCommandsKey_data();
+    void sessionKeyLeavesTheFileCommandsKey();
+    void exportsTheViewAndCopiesTheTrace();
+    void patternsCountRepeatedCiphertext_data();
+    void patternsCountRepeatedCiphertext();
+    void sessionKeyText_data();
+    void sessionKeyText();
+    void invalidSettingsAreShownAndNamed();
+    void exportErrorsAreShown();
+};
+
+void LabWindowTest::gridsAreTheTrace_data() {
+    QTest::addColumn<int>("source");  // 0 hex, 1 text, 2 block `index` of yf.txt
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<jiami::TraceDirection>("direction");
+    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<QByteArray>("block");  // the block the lab must trace
+
+    const QByteArray hex = QByteArray::fromHex("0123456789abcdef");
+    QTest::newRow("hex, block 0, 4 rounds")
+        << 0 << "0123456789ABCDEF" << 0 << TraceDirection::Encrypt << 0u << "3141592" << hex;
+    QTest::newRow("hex with spaces, block 5 decrypted, 10 rounds")
+        << 0 << "01 23 45 67 89 ab cd ef" << 5 << TraceDirection::Decrypt << 0u << "3141592" << hex;
+    QTest::newRow("one round: input and one substitution")
+        << 0 << "00000000000000ff" << 3 << TraceDirection::Encrypt << 99u << "0000000"
+        << QByteArray::fromHex("00000000000000ff");
+    // 春 is B4 BA and 晓 CF FE in GBK; the block is padded with spaces.
+    QTest::newRow("GBK text, padded") << 1 << "春晓" << 2 << TraceDirection::Encrypt << 7u
+                                      << "9876543" << QByteArray::fromHex("b4bacffe20202020");
+    QTest::newRow("block 2 of yf.txt") << 2 << "" << 2 << TraceDirection::Decrypt << 0u << "3141592"
+                                       << QByteArray();  // read from the file
+}
+
+void LabWindowTest::gridsAreTheTrace() {
+    QFETCH(int, source);
+    QFETCH(QString, input);
+    QFETCH(int, index);
+    QFETCH(jiami::TraceDirection, direction);
+    QFETCH(quint32, seed);
+    QFETCH(QString, schedule);
+    QFETCH(QByteArray, block);
+
+    const CipherKey key = Key(seed, schedule.toLatin1().constData());
+    Lab lab(key);
+    // Three whole blocks and a tail of three bytes, which the lab leaves out.
+    const std::string file = std::string("aaaaaaaabbbbbbbb") + "\xd6\xd0\xce\xc4xyz!" + "tail";
+    test::WriteFile(lab.Drive() / CiphertextFileName, file.substr(0, 27));
+    if (source == 2) {
+        block = QByteArray::fromStdString(file.substr(16, 8));
+    }
+    LabWindow& window = lab.Open();
+    if (source == 2) {
+        Click(lab.Find<QPushButton>(QStringLiteral("yfButton")),
+              lab.Find<QPushButton>(QStringLiteral("yfButton"))->rect().center());
+        QCOMPARE(lab.Find<QComboBox>(QStringLiteral("direction"))->currentIndex(), 1);
+        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+    } else {
+        lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(source);
+        lab.Find<QLineEdit>(QStringLiteral("blockInput"))->setText(input);
+        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        lab.Find<QComboBox>(QStringLiteral("direction"))
+            ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
+    }
+
+    Block in;
+    std::copy_n(block.constData(), BlockSize, in.begin());
+    const BlockTrace expected =
+        TraceBlock(*BuildKeyTables(key), in, static_cast<std::uint64_t>(index), direction);
+    QCOMPARE(window.Trace().rounds, expected.rounds);
+    QCOMPARE(window.StepGrids().size(), expected.steps.size());
+    for (std::size_t s = 0; s < expected.steps.size(); ++s) {
+        const TraceStep& step = expected.steps[s];
+        // What the strip paints for state s.
+        const StateGrid& grid =
+            lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(s))->Grid();
+        QVERIFY2(grid.block == step.block, qPrintable(QStringLiteral("state %1").arg(s)));
+        QCOMPARE(grid.Hex(), QString::fromStdString(BlockHex(step.block)));
+        for (int c = 0; c < 8; ++c) {
+            QCOMPARE(grid.ColumnValue(c), ColumnValue(step.block, c));
+            for (int r = 0; r < 8; ++r) {
+                QCOMPARE(grid.Bit(r, c), ((step.block[static_cast<std::size_t>(r)] >> c) & 1) == 1);
+            }
+            if (step.layer == TraceLayer::Substitute) {
+                QCOMPARE(window.Trace().steps[s].columns[static_cast<std::size_t>(c)].firedUnit,
+                         step.columns[static_cast<std::size_t>(c)].firedUnit);
+            }
+        }
+        QCOMPARE(grid.lit, std::uint64_t{0});
+    }
+    // The step control walks the same states into the large grid, and stops at the output.
+    auto* next = lab.Find<QPushButton>(QStringLiteral("next"));
+    auto* large = lab.Find<BitGridWidget>(QStringLiteral("stepGrid"));
+    for (std::size_t s = 1; s < expected.steps.size(); ++s) {
+        Click(next, next->rect().center());
+        QVERIFY(large->Grid().block == expected.steps[s].block);
+    }
+    QVERIFY(!next->isEnabled());
+    QVERIFY(large->Grid().block == expected.Result());
+}
+
+void LabWindowTest::clickingABitLightsItsDependencies_data() {
+    QTest::addColumn<int>("index");
+    QTest::addColumn<jiami::TraceDirection>("direction");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("bit");
+    QTest::newRow("input bit 0, 4 rounds") << 0 << TraceDirection::Encrypt << 0 << 0;
+    QTest::newRow("input bit 63, 10 rounds decrypting") << 5 << TraceDirection::Decrypt << 0 << 63;
+    QTest::newRow("a middle state, 4 rounds") << 0 << TraceDirection::Encrypt << 3 << 27;
+    QTest::newRow("the output, 2 rounds") << 1 << TraceDirection::Encrypt << 3 << 9;
+    QTest::newRow("the output, 10 rounds decrypting") << 5 << TraceDirection::Decrypt << 19 << 44;
+}
+
+void LabWindowTest::clickingABitLightsItsDependencies() {
+    QFETCH(int, index);
+    QFETCH(jiami::TraceDirection, direction);
+    QFETCH(int, state);
+    QFETCH(int, bit);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.SetHex(QStringLiteral("0011223344556677"), index, direction);
+
+    ClickBit(lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(state)), bit);
+    QCOMPARE(window.CurrentStep(), state);
+    const auto key = BuildKeyTables(CipherKey{});
+    const DependencyMap map = TraceDependencies(*key, static_cast<std::uint64_t>(index), direction);
+    const auto influence =
+        TraceBitInfluence(*key, static_cast<std::uint64_t>(index), direction, state, bit);
+    const int states = static_cast<int>(map.layers.size());
+    QCOMPARE(static_cast<int>(window.StepGrids().size()), states);
+    for (int s = 0; s < states; ++s) {
+        const StateGrid& grid =
+            lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(s))->Grid();
+        QCOMPARE(grid.lit, influence[static_cast<std::size_t>(s)]);
+        QCOMPARE(grid.chosen, s == state ? std::uint64_t{1} << bit : 0);
+        if (state == 0) {  // what the input bit reaches, as the dependency map has it
+            QCOMPARE(grid.lit,
+                     map.reaches[static_cast<std::size_t>(s)][static_cast<std::size_t>(bit)]);
+        }
+    }
+    // The input grid lights the input bits the chosen bit depends on.
+    const StateGrid& input = lab.Find<BitGridWidget>(QStringLiteral("stripGrid0"))->Grid();
+    QCOMPARE(input.lit,
+             map.dependsOn[static_cast<std::size_t>(state)][static_cast<std::size_t>(bit)]);
+
+    // Clicking the large grid chooses a bit of the step it shows; Clear puts every light out.
+    ClickBit(lab.Find<BitGridWidget>(QStringLiteral("stepGrid")), 5);
+    QCOMPARE(lab.Find<BitGridWidget>(QStringLiteral("stepGrid"))->Grid().chosen,
+             std::uint64_t{1} << 5);
+    Click(lab.Find<QPushButton>(QStringLiteral("clearSelection")),
+          lab.Find<QPushButton>(QStringLiteral("clearSelection"))->rect().center());
+    for (const StateGrid& grid : window.StepGrids()) {
+        QCOMPARE(grid.lit | grid.chosen, std::uint64_t{0});
+    }
+}
+
+void LabWindowTest::flippingABitShowsTheDifferences_data() {
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<jiami::TraceDirection>("direction");
+    QTest::addColumn<int>("bit");
+    QTest::newRow("bit 0, 4 rounds") << "7878787878787878" << 0 << TraceDirection::Encrypt << 0;
+    QTest::newRow("bit 63 of all ones, 10 rounds")
+        << "ffffffffffffffff" << 5 << TraceDirection::Encrypt << 63;
+    QTest::newRow("bit 30, 1 round of 2 decrypting")
+        << "0123456789abcdef" << 1 << TraceDirection::Decrypt << 30;
+}
+
+void LabWindowTest::flippingABitShowsTheDifferences() {
+    QFETCH(QString, hex);
+    QFETCH(int, index);
+    QFETCH(jiami::TraceDirection, direction);
+    QFETCH(int, bit);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.SetHex(hex, index, direction);
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(3);
+    QVERIFY(window.Avalanche() == nullptr);
+
+    ClickBit(lab.Find<BitGridWidget>(QStringLiteral("flipGrid")), bit);
+    QVERIFY(window.Avalanche() != nullptr);
+    // Both traces from the analysis, the second from the input with the bit flipped by hand.
+    const auto key = BuildKeyTables(CipherKey{});
+    const Block in = *ParseBlockHex(hex.toStdString());
+    const BlockTrace original = TraceBlock(*key, in, static_cast<std::uint64_t>(index), direction);
+    const BlockTrace flipped =
+        TraceBlock(*key, WordBlock(BlockWord(in) ^ (std::uint64_t{1} << bit)),
+                   static_cast<std::uint64_t>(index), direction);
+    const ChartModel& chart = lab.Find<ChartWidget>(QStringLiteral("differenceChart"))->Model();
+    QVERIFY(!chart.series.empty());
+    const std::vector<QPointF>& bars = chart.series.front().points;
+    QCOMPARE(bars.size(), original.steps.size());
+    for (std::size_t s = 0; s < original.steps.size(); ++s) {
+        const StateGrid& grid =
+            lab.Find<BitGridWidget>(QStringLiteral("differenceGrid%1").arg(s))->Grid();
+        const std::uint64_t differ =
+            BlockWord(original.steps[s].block) ^ BlockWord(flipped.steps[s].block);
+        QVERIFY(grid.block == flipped.steps[s].block);
+        QCOMPARE(grid.lit, differ);
+        QCOMPARE(bars[s], QPointF(static_cast<double>(s), std::popcount(differ)));
+    }
+    QCOMPARE(lab.Find<BitGridWidget>(QStringLiteral("differenceGrid0"))->Grid().lit,
+             std::uint64_t{1} << bit);
+    // Another block keeps the flipped bit and redraws the differences for it.
+    lab.SetHex(QStringLiteral("0000000000000000"), index, direction);
+    QCOMPARE(window.Avalanche()->bit, bit);
+    QVERIFY(window.Avalanche()->original.steps.front().block == Block{});
+}
+
+void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking_data() {
+    QTest::addColumn<bool>("waitForProgress");
+    QTest::addColumn<bool>("closeInstead");
+    QTest::addColumn<bool>("changeKey");
+    QTest::newRow("cancelled at once") << false << false << false;
+    QTest::newRow("cancelled after some progress") << true << false << false;
+    QTest::newRow("window closed while measuring") << true << true << false;
+    QTest::newRow("key changed while measuring") << true << false << true;
+}
+
+void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
+    QFETCH(bool, waitForProgress);
+    QFETCH(bool, closeInstead);
+    QFETCH(bool, changeKey);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(3);
+    lab.Find<QTabWidget>(QStringLiteral("avalancheTabs"))->setCurrentIndex(1);
+    auto* samples = lab.Find<QSpinBox>(QStringLiteral("samples"));
+    auto* start = lab.Find<QPushButton>(QStringLiteral("startAggregate"));
+    auto* cancel = lab.Find<QPushButton>(QStringLiteral("cancelAggregate"));
+    auto* progress = lab.Find<QProgressBar>(QStringLiteral("aggregateProgress"));
+    samples->setValue(samples->maximum());  // far more than any test waits for
+
+    Click(start, start->rect().center());
+    QVERIFY(window.Aggregate().Running());
+    QVERIFY(!start->isEnabled());
+    QVERIFY(cancel->isEnabled());
+    if (waitForProgress) {
+        QTRY_VERIFY_WITH_TIMEOUT(progress->value() > 0, 20000);
+    }
+    // The window answers while the measurement runs: the step control still steps.
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(0);
+    auto* next = lab.Find<QPushButton>(QStringLiteral("next"));
+    Click(next, next->rect().center());
+    QCOMPARE(window.CurrentStep(), 1);
+    QVERIFY(window.Aggregate().Running());
+    if (closeInstead) {
+        lab.Close();  // cancels and waits for the threads; nothing is left running
+        return;
+    }
+
+    if (changeKey) {
+        // The old key's partial result must not be shown as the new key's.
+        TryKey(lab, QStringLiteral("5"), QStringLiteral("1234567"));
+    } else {
+        Click(cancel, cancel->rect().center());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 20000);
+    QVERIFY(window.Aggregate().Result().cancelled);
+    // A cancelled run shows what it measured, unless that was for another key.
+    QCOMPARE(lab.Find<HeatMapWidget>(QStringLiteral("heatMap"))->HasMatrix(),
+             !changeKey && window.Aggregate().Result().samples > 0);
+    QVERIFY(window.Aggregate().Result().samples < static_cast<std::uint64_t>(samples->maximum()));
+    QVERIFY(start->isEnabled());
+    QVERIFY(!cancel->isEnabled());
+    QVERIFY(
+        lab.Find<QLabel>(QStringLiteral("aggregateInfo"))->text().contains(QStringLiteral("取消")));
+
+    // A measurement after the cancelled one runs to its end.
+    samples->setValue(20000);
+    Click(start, start->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 60000);
+    const AvalancheStatistics& result = window.Aggregate().Result();
+    QVERIFY(!result.cancelled);
+    QCOMPARE(result.samples, std::uint64_t{20000});
+    QCOMPARE(progress->value(), progress->maximum());
+    auto* heatMap = lab.Find<HeatMapWidget>(QStringLiteral("heatMap"));
+    QVERIFY(heatMap->HasMatrix());
+    QCOMPARE(heatMap->Matrix()[3][17], result.SacProbability(3, 17));
+    const ChartModel& means = lab.Find<ChartWidget>(QStringLiteral("meanChart"))->Model();
+    QVERIFY(!means.series.empty());
+    QCOMPARE(means.series.front().points.size(), std::size_t{MaxRoundCount});
+    for (int r = 0; r < MaxRoundCount; ++r) {
+        QCOMPARE(means.series.front().points[static_cast<std::size_t>(r)],
+                 QPointF(r + 1, result.byRounds[static_cast<std::size_t>(r)].meanChangedBits));
+    }
+}
+
+void LabWindowTest::sessionKeyLeavesTheFileCommandsKey_data() {
+    QTest::addColumn<quint32>("settingsSeed");
+    QTest::addColumn<QString>("settingsSchedule");
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("schedule");
+    QTest::newRow("default settings, another key") << 0u << "3141592"
+                                                   << "12345"
+                                                   << "2718281";
+    QTest::newRow("own settings, the default key tried") << 123456789u << "0123456"
+                                                         << "0"
+                                                         << "3141592";
+    QTest::newRow("own settings, the largest seed") << 987654321u << "9999999"
+                                                    << "4294967295"
+                                                    << "0000000";
+}
+
+void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
+    QFETCH(quint32, settingsSeed);
+    QFETCH(QString, settingsSchedule);
+    QFETCH(QString, seed);
+    QFETCH(QString, schedule);
+    const CipherKey settingsKey = Key(settingsSeed, settingsSchedule.toLatin1().constData());
+    const CipherKey sessionKey =
+        Key(static_cast<std::uint32_t>(seed.toULong()), schedule.toLatin1().constData());
+    Lab lab(settingsKey);
+    // The file commands' key: the tables start-up builds from the settings, as the window
+    // builds them; and the process-wide tables, which the single-block functions read.
+    TextBuffer buffer;
+    std::shared_ptr<const KeyTables> commandsKey;
+    StartupPreparation(buffer, lab.Drive(), settingsKey, commandsKey);
+    QVERIFY(commandsKey != nullptr);
+    BuildCipherTables(settingsKey);
+    const CipherTables processTables = Tables;
+    LabWindow& window = lab.Open();
+    lab.SetHex(QStringLiteral("1122334455667788"), 4, TraceDirection::Encrypt);
+
+    // The settings' seed is never shown, nor put in the copied trace.
+    const QString seedText = QString::number(settingsSeed);
+    if (settingsSeed > 100) {
+        for (const QString& text : ShownTexts(window)) {
+            QVERIFY2(!text.contains(seedText), qPrintable(text));
+        }
+    }
+
+    TryKey(lab, seed, schedule);
+    QVERIFY(window.Key().UsingSessionKey());
+    const Block in = *ParseBlockHex("1122334455667788");
+    QVERIFY(window.Trace().Result() ==
+            TraceBlock(*BuildKeyTables(sessionKey), in, 4, TraceDirection::Encrypt).Result());
+
+    // Encrypt, run now, uses the settings' key: its yf.txt is the settings' key's ciphertext.
+    EncryptCommand(buffer, lab.Drive(), *commandsKey);
+    const std::string plain = test::ReadFile(lab.Drive() / PlaintextFileName);
+    std::string expected(plain.size(), '\0');
+    EncryptBlocks(*BuildKeyTables(settingsKey), reinterpret_cast<const std::uint8_t*>(plain.data()),
+                  reinterpret_cast<std::uint8_t*>(expected.data()), plain.size() / BlockSize, 0);
+    QVERIFY(test::ReadFile(lab.Drive() / CiphertextFileName) == expected);
+    QVERIFY(std::memcmp(&processTables, &Tables, sizeof Tables) == 0);
+    // Nothing was saved: the settings file is as written, and alone in its folder.
+    QCOMPARE(test::ReadFile(lab.SettingsFile()), lab.SettingsText());
+    QCOMPARE(test::Names(lab.SettingsFile().parent_path()), std::vector<std::string>{"jiami.conf"});
+
+    Click(lab.Find<QPushButton>(QStringLiteral("settingsKey")),
+          lab.Find<QPushButton>(QStringLiteral("settingsKey"))->rect().center());
+    QVERIFY(!window.Key().UsingSessionKey());
+    QVERIFY(window.Trace().Result() ==
+            TraceBlock(*BuildKeyTables(settingsKey), in, 4, TraceDirection::Encrypt).Result());
+
+    // A key that is not one is refused, naming what is expected; the key stays.
+    TryKey(lab, QStringLiteral("4294967296"), schedule);
+    QVERIFY(!window.Key().UsingSessionKey());
+    QVERIFY(ShownTexts(window).join(u'\n').contains(QStringLiteral("4294967295")));
+}
+
+void LabWindowTest::exportsTheViewAndCopiesTheTrace() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.SetHex(QStringLiteral("0123456789abcdef"), 1, TraceDirection::Encrypt);
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    for (int view = 0; view < views->count(); ++view) {
+        views->setCurrentIndex(view);
+        const QString file = QString::fromStdString((lab.Drive() / "view.png").string());
+        QVERIFY(window.ExportCurrentView(file));
+        const QImage image(file);
+        QCOMPARE(image.size(),
+                 views->currentWidget()->size() * views->currentWidget()->devicePixelRatio());
+    }
+    window.findChild<QAction*>(QStringLiteral("copyTrace"))->trigger();
+    const QString text = QGuiApplication::clipboard()->text();
+    for (const TraceStep& step : window.Trace().steps) {
+        QVERIFY(text.contains(QString::fromStdString(BlockHex(step.block))));
+    }
+    QVERIFY(text.startsWith(QStringLiteral("block 1, encrypt, 2 rounds (schedule digit 1)")));
+    // With every view built, the window still fits a 1280x800 screen with its frame and panel.
+    const QSize least = window.minimumSizeHint();
+    QVERIFY2(least.width() <= 1280 && least.height() <= 760,
+             qPrintable(QStringLiteral("%1x%2").arg(least.width()).arg(least.height())));
+}
+
+void LabWindowTest::patternsCountRepeatedCiphertext_data() {
+    QTest::addColumn<QByteArray>("bytes");  // empty: the built-in picture
+    QTest::addColumn<int>("repeated");      // -1: as the analysis counts them
+    // Fourteen equal blocks under the schedule 3141592 get 4, 2, 5, 2, 6, 10, 3, 4, 2, 5, 2,
+    // 6, 10, 3 rounds: six round counts, so eight blocks repeat an earlier ciphertext block.
+    QTest::newRow("fourteen equal blocks") << QByteArray(14 * 8, 'A') << 8;
+    QTest::newRow("a tail of three bytes stays out") << QByteArray(14 * 8 + 3, 'A') << 8;
+    QTest::newRow("the built-in picture") << QByteArray() << -1;
+    // Past 1 MiB the work goes to a thread of its own: 131073 equal blocks, six round counts.
+    QTest::newRow("a large file, counted in the background")
+        << QByteArray((1 << 20) + 8, 'A') << 131073 - 6;
+}
+
+void LabWindowTest::patternsCountRepeatedCiphertext() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, repeated);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(4);
+    if (!bytes.isEmpty()) {
+        test::WriteFile(lab.Drive() / "picture.bin", bytes.toStdString());
+        QVERIFY(window.ShowPatternsOf(lab.Drive() / "picture.bin"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(lab.Find<QLabel>(QStringLiteral("patternInfo"))
+                                 ->text()
+                                 .contains(QStringLiteral("repeated ciphertext blocks")),
+                             30000);
+    auto* width = lab.Find<QSpinBox>(QStringLiteral("pictureWidth"));
+    width->setValue(16);
+    const QImage plain = lab.Find<BytePictureWidget>(QStringLiteral("plainPicture"))->Picture();
+    const QImage cipher = lab.Find<BytePictureWidget>(QStringLiteral("cipherPicture"))->Picture();
+    QCOMPARE(cipher.width(), 16);
+    // The pictures hold the bytes and their encryption, block i with index i.
+    std::string in;
+    for (int y = 0; y < plain.height(); ++y) {
+        in.append(reinterpret_cast<const char*>(plain.constScanLine(y)), 16);
+    }
+    if (!bytes.isEmpty()) {
+        QCOMPARE(QByteArray::fromStdString(in.substr(0, bytes.size())), bytes);
+    }
+    const std::size_t blocks = (bytes.isEmpty() ? in.size() : bytes.size()) / BlockSize;
+    std::string expected(blocks * BlockSize, '\0');
+    EncryptBlocks(*BuildKeyTables(CipherKey{}), reinterpret_cast<const std::uint8_t*>(in.data()),
+                  reinterpret_cast<std::uint8_t*>(expected.data()), blocks, 0);
+    std::string out;
+    for (int y = 0; y < cipher.height(); ++y) {
+        out.append(reinterpret_cast<const char*>(cipher.constScanLine(y)), 16);
+    }
+    QVERIFY(out.substr(0, expected.size()) == expected);
+    if (repeated < 0) {
+        repeated = static_cast<int>(
+            FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(expected.data()),
+                              expected.size())
+                .repeatedBlocks);
+        QVERIFY(repeated > 100);  // the flat sky and ground show through
+    }
+    QVERIFY2(lab.Find<QLabel>(QStringLiteral("patternInfo"))
+                 ->text()
+                 .contains(QStringLiteral("repeated ciphertext blocks: %1 ").arg(repeated)),
+             qPrintable(lab.Find<QLabel>(QStringLiteral("patternInfo"))->text()));
+}
+
+void LabWindowTest::sessionKeyText_data() {
+    QTest::addColumn<QString>("seed");
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("smallest") << "0"
+                              << "0000000" << true;
+    QTest::newRow("largest seed") << "4294967295"
+                                  << "9999999" << true;
+    QTest::newRow("seed past 32 bits") << "4294967296"
+                                       << "3141592" << false;
+    QTest::newRow("negative seed") << "-1"
+                                   << "3141592" << false;
+    QTest::newRow("empty seed") << ""
+                                << "3141592" << false;
+    QTest::newRow("seed with a letter") << "12a"
+                                        << "3141592" << false;
+    QTest::newRow("six digits") << "1"
+                                << "314159" << false;
+    QTest::newRow("eight digits") << "1"
+                                  << "31415926" << false;
+    QTest::newRow("a letter in the schedule") << "1"
+                                              << "31415a2" << false;
+}
+
+void LabWindowTest::sessionKeyText() {
+    QFETCH(QString, seed);
+    QFETCH(QString, schedule);
+    QFETCH(bool, valid);
+    std::string error;
+    const std::optional<CipherKey> key =
+        ParseSessionKey(seed.toStdString(), schedule.toStdString(), error);
+    QCOMPARE(key.has_value(), valid);
+    QCOMPARE(error.empty(), valid);
+    if (valid) {
+        QCOMPARE(key->seed, static_cast<std::uint32_t>(seed.toULongLong()));
+        QCOMPARE(ScheduleText(*key), schedule);
+    }
+}
+
+void LabWindowTest::invalidSettingsAreShownAndNamed() {
+    // An unknown key in the settings is an error: the lab says so and names the built-in key
+    // it shows instead, rather than pass it off as the settings' key.
+    Lab lab(Key(77, "1111111"), "colour=blue\n");
+    LabWindow& window = lab.Open();
+    QTRY_COMPARE(lab.errors.size(), 1);
+    QVERIFY2(lab.errors.front().contains(QStringLiteral("jiami.conf")),
+             qPrintable(lab.errors.front()));
+    QVERIFY(!window.Key().HasSettingsKey());
+    QVERIFY(lab.Find<QLabel>(QStringLiteral("keyLabel"))
+                ->text()
+                .contains(QStringLiteral("built-in key")));
+    lab.SetHex(QStringLiteral("0123456789abcdef"), 0, TraceDirection::Encrypt);
+    QVERIFY(window.Trace().Result() == TraceBlock(*BuildKeyTables(CipherKey{}),
+                                                  *ParseBlockHex("0123456789abcdef"), 0,
+                                                  TraceDirection::Encrypt)
+                                           .Result());
+}
+
+void LabWindowTest::exportErrorsAreShown() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const QString missing =
+        QString::fromStdString((lab.Drive() / "no such folder" / "v.png").string());
+    QVERIFY(!window.ExportCurrentView(missing));
+    QCOMPARE(lab.errors.size(), 1);
+    QVERIFY(lab.errors.front().contains(missing));
+    QVERIFY(!window.ShowPatternsOf(lab.Drive() / "no such file"));
+    QCOMPARE(lab.errors.size(), 2);
+    QVERIFY2(lab.errors.back().contains(QStringLiteral("File not found")),
+             qPrintable(lab.errors.back()));
+}
+
+QTEST_MAIN(LabWindowTest)
+#include "lab_window_test.moc"
