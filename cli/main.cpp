@@ -41,8 +41,8 @@ constexpr std::string_view Intro =
     R"(jiami-cli runs files through jiami's 64-bit block cipher, exactly as the
 desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
 block index, no header. trace, avalanche, key and patterns show the cipher at
-work. The key is read from the settings file only, never from the command line,
-and never shown.)";
+work. The key is read from the settings file only, never from the command line;
+the seed is never shown, and the round schedule only as the round counts.)";
 
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
