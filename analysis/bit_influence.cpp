@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/bit_influence.h"
 
 #include <stdexcept>

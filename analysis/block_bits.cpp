@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/block_bits.h"
 
 namespace jiami {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/block_patterns.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "analysis/network_view.h"
 
 #include <stdexcept>

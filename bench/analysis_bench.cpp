@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the analysis: the sampled avalanche over the bulk path on one thread and on every
 // core, and the trace of one block through the network.
 // Run: build/bench/analysis_bench

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Speed of the network transform against the compiled bulk path, in bytes per second.
 // Run: build/bench/cipher_bench
 #include <benchmark/benchmark.h>

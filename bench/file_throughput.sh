@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times, in one run, cp, cp followed by a flush of its output to disk, openssl's AES-128-CTR and
 # jiami-cli encrypt and decrypt (all threads and one thread) of the same random file, and prints
 # each time, the ratios to cp, to cp with the flush and to openssl, and each command's peak

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of jiami-lab's window, timed from outside by bench/lab_startup.sh against the main
 // window's (window_startup form): creates the application and the lab's window (settings read,
 // the key's tables built, the first block traced), shows it, and exits once it has been painted.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the start-up of jiami-lab's window (create, show, paint once, exit) against the main
 # window's (bench/window_startup.cpp, mode form), with hyperfine, and prints the medians and
 # their ratio; with valgrind installed, also the instructions each executes (callgrind), which

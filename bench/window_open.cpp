@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening large files in the desktop window: for each case, writes the file into a temporary
 // folder, starts a fresh window there, clicks Open (the dialog answers with that file), moves to
 // the end of the text as Ctrl+End does and waits until the text area has painted it. Then types

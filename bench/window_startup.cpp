@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up of the desktop window against an empty Qt window: creates the application and the
 // window, shows it, and exits as soon as the window has been painted once.
 //   window_startup form     the real TForm1 (start-up preparation and cipher tables included)

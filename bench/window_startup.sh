@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the start-up of the desktop window (create, show, paint once, exit) against the same
 # for an empty QWidget and for a QWidget with one push button, with hyperfine, and prints the
 # means and the window's ratio to each. Any window that shows text loads Qt's font database

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One block through the network: n substitutions with a permutation between each two.
 // Each round writes the second buffer from the first and the first from the second.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fast bulk path, compiled from the network itself.
 //
 // Write T for the transpose of the 8x8 bit matrix, S for the byte substitution applied to each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bulk path on AVX-512.
 //
 // As in the table path, n rounds are T S (L S)^(n-1) T: transpose the block's bit matrix,

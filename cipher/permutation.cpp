@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bit permutation layer: output bit j takes input bit BitPermutation[j] (forward) or
 // InverseBitPermutation[j] (backward).
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The column substitution layer: each bit-column of the block, read as a byte (row r gives
 // bit r), is replaced through the byte substitution. The replacement is computed, not looked
 // up: a matching layer picks the one table row equal to the column, an output layer reads the

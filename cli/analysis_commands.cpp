@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/analysis_commands.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-cli: jiami's block cipher on files and pipes, and the desktop session without a window.
 // main goes in stages: parse the arguments, reject bad combinations, open the files, dispatch.
 // Each command is one row of the table Commands: its name, what it does, its operands, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package. In a configured and built folder, `cpack -G DEB` makes
 # jiami_<version>_<arch>.deb with what `cmake --install` installs under /usr, its Depends
 # computed from the binaries by dpkg-shlibdeps plus the font the window asks for. Binaries are

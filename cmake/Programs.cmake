@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What every program of jiami installs, and the check that every target has jiami's warnings.
 
 # The release date: the first entry of CHANGELOG.md, which must be this version ("## 1.0.0 -

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Run by cpack once it has installed jiami into its staging folder, before it packs it: strips
 # every ELF file there and keeps what stripping takes apart, as Debian's debug files are kept,
 # in ${CPACK_JIAMI_DEBUG_DIRECTORY}/usr/lib/debug/.build-id/<xx>/<rest of the build id>.debug,

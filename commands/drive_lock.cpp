@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/drive_lock.h"
 
 #include <fcntl.h>

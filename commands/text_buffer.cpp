@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/text_buffer.h"
 
 #include <optional>

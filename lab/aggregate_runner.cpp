@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/aggregate_runner.h"
 
 #include <QMetaObject>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/bit_grid_widget.h"
 
 #include <QMouseEvent>

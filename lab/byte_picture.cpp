@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/byte_picture.h"
 
 #include <QPainter>

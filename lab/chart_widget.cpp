@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/chart_widget.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/heat_map_widget.h"
 
 #include <QPainter>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-lab: the cipher at work, round by round. Reads the settings' key and drive folder,
 // opens the lab's window and ends when it closes.
 #include <QApplication>

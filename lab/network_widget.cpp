@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/network_widget.h"
 
 #include <QPainter>

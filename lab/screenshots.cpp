@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Photographs jiami-lab's views for the README: the real window, driven through its controls
 // as a learner would (a bit clicked, a bit flipped, a measurement run), each view saved as a
 // PNG with QWidget::grab. Run by scripts/lab-screenshots under Xvfb.

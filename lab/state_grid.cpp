@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/state_grid.h"
 
 #include <QChar>

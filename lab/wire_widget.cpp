@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "lab/wire_widget.h"
 
 #include <QMouseEvent>

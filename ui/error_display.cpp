@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/error_display.h"
 
 #include <QApplication>

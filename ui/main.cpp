@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami: the desktop program. It creates its one window, Form1, and ends when it closes.
 #include <QApplication>
 #include <QIcon>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/memo_text.h"
 
 #include <QChar>

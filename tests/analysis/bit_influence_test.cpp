@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bit's influence through a trace: from the input it must be what TraceDependencies says the
 // input bit reaches, back to the input what the bit depends on, and flipping a bit of a state
 // may change only the later bits it reaches.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The network as the lab shows it: every sum it keeps must be the network's own, so the unit
 // that fires and the value that comes out agree with the layers and with a trace.
 #include "analysis/network_view.h"

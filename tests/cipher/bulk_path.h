@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests that run once per bulk path: the portable tables and the AVX-512 fast path. The fast
 // path's runs are skipped, saying so, on a processor without it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bulk functions run tables compiled from the network, on one of two paths: portable lookup
 // tables and, where the processor has it, AVX-512. These tests hold both to exactly what the
 // network gives, and the fast path to the portable one across lengths, starting indices and keys.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A KeyTables is a value: the same bytes as the process-wide tables for the same key, never
 // changed by use, and usable from many threads beside another key.
 #include <gtest/gtest.h>

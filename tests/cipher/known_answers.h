@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rows of known_answers.txt: a key, a block index, a plaintext and its ciphertext.
 #pragma once
 

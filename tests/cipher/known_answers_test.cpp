@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every known answer through every form of the cipher: the process-wide network, a KeyTables'
 // network and the bulk path, in both directions.
 #include <gtest/gtest.h>

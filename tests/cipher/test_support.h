@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers shared by the cipher tests: blocks as 64-bit words, a reference model of the
 // layers written from their definition, and a fixed-seed source of random blocks.
 #pragma once

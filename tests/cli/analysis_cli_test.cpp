@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-cli trace, avalanche, key and patterns run as a child: refusals with status 2, bad data
 // with status 1, each command's --help, the key taken from the settings and never shown.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What trace, avalanche, key and patterns write: JSON that parses and holds what was computed,
 // text that names what the learner asked about, and never the key itself.
 #include "cli/analysis_commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built jiami-cli as a child process, in a temporary folder of its own, and collects
 // its exit status, standard output and standard error.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Both programs turn core dumps off as they start: the key from the settings is in their
 // memory. Seen in /proc/PID/limits of the running program, started with core dumps allowed.
 #include <sys/resource.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-cli demo: the desktop session (start-up, one Encrypt, one Decrypt) without a window.
 #include <string>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small strict JSON reader for checking what jiami-cli writes for programs: objects, arrays,
 // strings without escapes beyond \" and \\, numbers, true, false and null. Anything else, or
 // anything after the one value but white space, fails.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What jiami-cli's OUT may be, and what each kind receives: a regular file (or none) is
 // replaced atomically; a symbolic link leads to what it names, which is then treated as its own
 // kind and the link kept; a FIFO, a socket, a device or an open descriptor is written straight

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The progress bar: its line, and when it is drawn and erased.
 #include "cli/progress.h"
 

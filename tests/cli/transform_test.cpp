@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-cli encrypt and decrypt: round trips through files and pipes, the key from the
 // settings, the refusal of inputs that are not whole blocks, and failures that must leave OUT
 // as it was.

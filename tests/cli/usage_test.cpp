@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command lines that jiami-cli refuses before touching any file, and --help / --version.
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The file layer, text buffer, GBK and settings.
 jiami_add_gtest(commands_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/errors_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/errors.h"
 
 #include <cerrno>

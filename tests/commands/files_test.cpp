@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/files.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The block stream and the start-up, Encrypt and Decrypt commands.
 jiami_add_gtest(commands_flow_tests
     ${CMAKE_CURRENT_LIST_DIR}/block_stream_test.cpp

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small helpers for the block stream and command tests: blocks as bytes, the block-by-block
 // reference transform, and the tables of the built-in key.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/gbk.h"
 
 #include <gtest/gtest.h>

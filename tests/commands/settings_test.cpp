@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/settings.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers for the fault-injection tests: a scratch folder that unprivileged children can enter,
 // jiami-cli run as a child process, and what a forked child does to see a folder read-only, a
 // small disk, or a low file size limit.

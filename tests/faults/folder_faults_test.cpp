@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drive folder (or jiami-cli's output folder) turning read-only, vanishing, or becoming a
 // regular file between commands: each command fails with the platform's text, the files that
 // were there stay as they were, no temporary file is left, and once the folder is back the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A full disk in the middle of a large encrypt or decrypt: the command fails with "Disk full",
 // the earlier output stays as it was, no temporary file is left, and a later run completes.
 // Two kinds of full: a file size limit (RLIMIT_FSIZE, EFBIG), which works everywhere, and a

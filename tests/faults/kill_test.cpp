@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-cli ended by a signal in the middle of a large encrypt: the earlier OUT is intact, and
 // nothing is left beside it, whether the new output is an anonymous file or (on a file system
 // without them) a hidden named one; only SIGKILL, which no program can answer, leaves the named

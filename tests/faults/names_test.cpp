@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Symbolic links at the fixed names are replaced, their targets left alone, and one at
 // jiami-cli's OUT is followed; and names with spaces, quotes, newlines and bytes outside ASCII work
 // everywhere a name is given: as the drive folder (directly and through the settings), to Open, to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as "yf.txt" through the desktop program's Decrypt stream: the whole blocks decrypt
 // and are committed as "zf.txt", exactly those; a tail of 1 to 7 bytes gives DataError after
 // that; no temporary file stays behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target's body once over every file of the folders (or files) given, with the
 // normal compiler: the seed corpus becomes a plain test. Exits 0 when every input passed; a
 // failed check aborts the process, naming the input on standard error first.

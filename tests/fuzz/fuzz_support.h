@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a check that stops the process with a message (libFuzzer then
 // keeps the input that did it), a scratch folder of the process's own, and whole files read and
 // written around the code under test (a failure there throws, which also stops the process).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GBK at the boundary: any bytes decode and encode back to themselves (through UTF-16 and
 // through UTF-8), and any UTF-16 or UTF-8 text either encodes or is refused with
 // EncodingError, never anything else.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any text as the settings file: a Settings whose key is a valid one, or SettingsError naming
 // the file and a line of it in plain ASCII words, never the text given; never another
 // exception, never a crash. A comment line put in front changes nothing but the line named.

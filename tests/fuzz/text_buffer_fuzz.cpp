@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes as a file opened into the text area and saved again: the saved file holds exactly
 // the loaded text, the text's line breaks are all CR LF and it stops at the first NUL, and a
 // file without CR, LF or NUL comes back byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lab's window against the analysis it stands on: every grid it paints is the trace's
 // state, a clicked bit lights exactly its dependency set, a flipped bit exactly the bits that
 // differ, a cancelled measurement leaves the window working, and a key tried in the lab never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/anonymous_files.h"
 
 #include <fcntl.h>

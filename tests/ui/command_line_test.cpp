@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami takes no options: --help explains, --version names the version, anything else is
 // refused before a window opens.
 #include <QTest>

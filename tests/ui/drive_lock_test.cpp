@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's commands wait while another program holds the drive folder, start-up included:
 // commands of two programs sharing the folder run one after the other.
 #include <fcntl.h>

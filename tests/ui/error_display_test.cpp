@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The central handler: whatever a handler throws is shown once, with its full stop, and goes
 // no further.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as laid out: the components at their places and sizes for the screen's resolution,
 // their captions and fonts, the colours, the tab order.
 #include <QAbstractTextDocumentLayout>

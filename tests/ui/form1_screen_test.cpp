@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on the screen: at its laid-out place where it fits, moved (never resized) onto the
 // screen's available area where it does not. CTest runs this on a 1280 x 1024 screen as laid
 // out, at twice the scale (QT_SCALE_FACTOR=2) and at 192 dots per inch (as Xft.dpi 192 gives).

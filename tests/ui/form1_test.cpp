@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window on the commands: start-up, Encrypt, Decrypt, typed text, Open, errors, Exit.
 // Each row gets a fresh window in a fresh temporary folder.
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text area with lines longer than one of its blocks holds: the text comes back as it was
 // set, through edits next to the places where a line goes on in the next block, through undo
 // and copy; a long line of letters wraps as if it were in one block.

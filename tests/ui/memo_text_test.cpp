@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text buffer's bytes through a real text area and back: shown with '\n' breaks, taken
 // back with CR LF, every byte kept, whether or not the user edited the text.
 #include <QPlainTextEdit>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings written by Qt's own QSettings read back the same through jiami's INI reader, at the
 // path where QSettings keeps them.
 #include <QSettings>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the window tests share: stand-ins for the error box and the file dialog, a temporary
 // folder per window with its own settings and drive folder, and the window itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How one flipped input bit spreads: through every state of one block, and over many random
 // blocks for every round count.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What one bit of one state of a trace is tied to: the bits of every earlier state it depends
 // on, and the bits of every later state it can reach. Structure only, as TraceDependencies.
 #pragma once

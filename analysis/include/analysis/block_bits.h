@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A block's bits as the analysis sees them: bit n = 8*r + c is bit c of byte r, so a 64-bit
 // word holds a block with byte 0 in its low byte; column c read as a byte takes bit r from
 // row r.

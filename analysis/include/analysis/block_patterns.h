@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a ciphertext gives away: blocks that repeat an earlier block, and how far apart.
 // Equal plaintext blocks whose indices differ by a multiple of 7 encrypt to equal blocks.
 #pragma once

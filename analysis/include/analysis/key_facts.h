@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Facts about a key's tables that a learner can check by hand.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Everything one substitution's network computes for one column, kept for display: all 256
 // sums of the matching layer and the eight sums of the output layer.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One block through the network, every state in order, with what each substitution's units
 // did; and which input bits each bit of each state can depend on.
 #pragma once

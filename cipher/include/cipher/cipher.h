@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami's 64-bit block cipher.
 //
 // A block is 8 bytes seen as an 8x8 bit matrix: row r is byte r, column c is bit c (bit 0 the

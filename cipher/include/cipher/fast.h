@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the cipher library: the compiled bulk path.
 //
 // Compiling goes in two steps. First the byte substitutions and the bit permutations are read

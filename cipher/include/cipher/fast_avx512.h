@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the cipher library: the bulk path on AVX-512 (VBMI and GFNI), for processors that
 // have it. Its tables are compiled from what the network does, read off it beforehand: the
 // byte substitution of a column layer, where a permutation layer sends each single bit, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Inside the cipher library: the network and the permutation shared by both ways of holding a
 // key's tables, and the way into a KeyTables' private parts.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The process-wide cipher tables and the generator that fills them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work behind `jiami-cli trace`, `avalanche`, `key` and `patterns`: what they compute and
 // how they show it, as text for people or as one JSON object for programs. None of them shows
 // the key itself (seed, schedule), only what was asked about its tables.

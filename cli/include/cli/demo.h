@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // `jiami-cli demo`: the desktop session without its window.
 #pragma once
 

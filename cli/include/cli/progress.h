@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A progress bar for long transforms, drawn on one line of standard error.
 #pragma once
 

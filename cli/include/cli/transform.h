@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work behind `jiami-cli encrypt` and `decrypt`: a reader through the cipher into a writer.
 #pragma once
 

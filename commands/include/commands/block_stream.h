@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whole files through the block transform, in large chunks, on one or more threads.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The work behind start-up and the Encrypt and Decrypt buttons. Every routine takes the drive
 // folder, the folder that holds the three fixed files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands of different programs that share a drive folder take turns: each holds an advisory
 // lock on the folder itself (flock, so no file of its own is left in the user's folder) from
 // its first step to its last.

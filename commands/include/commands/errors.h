@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The errors jiami raises. Each front end catches them in one place and shows what() to the
 // user; Path() names the file concerned, when there is one.
 #pragma once

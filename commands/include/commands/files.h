@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checked file operations. Inputs are opened read-only; a regular file that is written is
 // replaced atomically, so a failure never leaves a half-written file in place of a good one,
 // and other outputs (devices, pipes, open descriptors) are written straight into.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GBK (code page 936) at the boundary where text meets the screen, the keyboard or a terminal.
 //
 // Decoding never loses a byte: a byte that does not start a valid GBK sequence (and any

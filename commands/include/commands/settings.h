@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami's settings: one INI file per user, in the format QSettings reads and writes, read
 // strictly (a typo is an error, never the built-in key):
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How a signal ends jiami: the temporary files being written are removed first, then the
 // signal ends the process as it would have, so that the exit status is the signal's.
 #pragma once

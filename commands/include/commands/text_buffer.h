@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The content of the main window's text area: the commands' document and their log at once.
 // The text is bytes in GBK whose lines are separated by CR LF; it may or may not end with one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs MeasureAvalanche on a thread of its own, so that the window stays responsive: progress
 // and the result come back to the GUI thread as signals; Cancel stops the work early and the
 // partial result still arrives, marked cancelled.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints a StateGrid: 64 cells (a set bit dark), the byte of each row in hex beside it, the
 // value of each column below, lit bits in colour and the chosen bit framed. A click on a cell
 // reports that bit.

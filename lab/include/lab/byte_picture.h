@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bytes as a picture, one grey pixel per byte, a chosen number of bytes to a line; and the
 // lab's own example picture, drawn here: large flat areas, as in a simple drawing.
 #pragma once

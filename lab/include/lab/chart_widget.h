@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small chart for the lab: bars or lines over numbered x values, with axes, a grid, a dashed
 // reference line and a legend. Drawn here rather than with Qt Charts, whose library (and the
 // OpenGL libraries it pulls in) every start of the lab would pay to load for two charts.

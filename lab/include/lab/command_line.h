@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-lab's command line: the program takes no options but --help and --version.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints the strict-avalanche matrix: row i = the flipped input bit, column j = the output bit,
 // each cell the share of samples in which output bit j changed; 0.5 (the ideal) is white,
 // less is blue, more is red.

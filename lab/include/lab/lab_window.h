@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // jiami-lab's window: the block and the key on the left, and the views of the cipher at work
 // in tabs: the rounds (with each bit's dependencies), one column's network, the permutation's
 // wires, the avalanche (one block, and measured over many), and the patterns a ciphertext

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints one column's threshold network: the eight input bits, the 256 units of the matching
 // layer as a 16x16 grid shaded by their sums (the unit that reached 8 stands out; units whose
 // byte is a fixed point of the S-box carry a green corner), and the eight output bits with their

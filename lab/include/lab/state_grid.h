@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The lab's picture of a state, apart from its painting: the block as an 8x8 grid of bits
 // (rows = bytes, columns = bits), its bytes in hex and as GBK text, its column values, and
 // which bits are lit (a dependency set, or the bits that differ from another trace).

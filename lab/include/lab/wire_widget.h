@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Paints the permutation as 64 wires: the bits of the state before it along the top, the bits
 // after it along the bottom, a wire from each input bit to where it goes; the chosen bit's wire
 // drawn strong. A click on either row chooses that bit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The central error display. Every exception that leaves an event handler ends here and is
 // shown to the user; the program then goes on waiting for the next event.
 #pragma once

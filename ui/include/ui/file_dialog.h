@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file-open dialog behind the Open button, replaceable in tests.
 #pragma once
 

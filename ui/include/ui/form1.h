@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's only window: a text area showing the text buffer, and the buttons Open,
 // Encrypt, Decrypt and Exit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's multi-line text area: a plain-text editor whose lines may be as long as the text
 // buffer holds (TextBuffer::Capacity bytes in one line) without freezing the window.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text area's text and the text buffer's bytes, either way.
 //
 // The buffer holds GBK bytes with CR LF between lines. The text area holds Unicode text whose

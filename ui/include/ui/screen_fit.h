@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a window goes so that the user can reach all of it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Anonymous files (O_TMPFILE) in the tests: whether a folder's file system has them, a child
 // that sees a file system without them, and the files a running child has open in a folder.
 #pragma once

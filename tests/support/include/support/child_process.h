@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Processes for the tests: a program run as a child with its standard streams collected, a
 // program left running with a pipe for its standard input, and forked children for what the
 // test process itself cannot do (give up root, lower a limit, mount, write to another

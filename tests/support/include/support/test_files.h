@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files for the tests, read and written around the code under test: a temporary folder per
 // test, whole files as strings, the names in a folder, and fixed-seed random bytes. Failures
 // are exceptions, so that these work alike in GoogleTest and Qt Test, in a forked child and in
