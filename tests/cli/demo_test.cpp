@@ -83,13 +83,17 @@ TEST_F(DemoTest, FailuresExitWithStatus1AndAMessage) {
         CliCall call;
         std::string err;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {{{"demo", P("file")}}, "jiami-cli: " + P("file/xf.txt") + ": Invalid filename\n"},
         {{{"demo", P("missing")}}, "jiami-cli: " + P("missing/xf.txt") + ": File not found\n"},
-        {{{"demo", "."}, {}, {}, "/dev/full"}, "jiami-cli: -: Disk full\n"},
         // An empty DIR (an unset variable in a script) is no folder, not the working one.
         {{{"demo", ""}, {}, {}, {}, Path("cwd")}, "jiami-cli: '': File not found\n"},
     };
+    // Standard output on a full disk: a copy of the full device, where device nodes may be made.
+    const TempFolder devices;
+    if (MakeDeviceCopy(devices / "full", FullDevice)) {
+        rows.push_back({{{"demo", "."}, {}, {}, devices / "full"}, "jiami-cli: -: Disk full\n"});
+    }
     std::filesystem::create_directories(Path("cwd"));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.call.args.back());

@@ -259,7 +259,7 @@ TEST_F(FailureTest, FileErrorsNameTheFileAndLeaveOutputAsItWas) {
         CliCall call;
         std::string message;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {{{"encrypt", P("missing"), P("out")}}, P("missing") + ": File not found"},
         {{{"decrypt", "missing", "out"}}, "missing: File not found"},
         {{{"encrypt", "folder", "out"}}, "folder: File access denied"},
@@ -270,9 +270,14 @@ TEST_F(FailureTest, FileErrorsNameTheFileAndLeaveOutputAsItWas) {
         {{{"encrypt", "", "out"}}, "'': File not found"},
         {{{"encrypt", "plain", "/dev/fd/999"}}, "/dev/fd/999: File not found"},      // not open
         {{{"encrypt", "plain", "/dev/fd/0"}, ""}, "/dev/fd/0: File access denied"},  // read end
-        {{{"encrypt", "plain", "-"}, {}, {}, "/dev/full"}, "-: Disk full"},
-        {{{"decrypt", "-", "-"}, RandomBytes(3 * MiB), {}, "/dev/full"}, "-: Disk full"},
     };
+    // Standard output on a full disk: a copy of the full device, where device nodes may be made.
+    const TempFolder devices;
+    if (MakeDeviceCopy(devices / "full", FullDevice)) {
+        rows.push_back({{{"encrypt", "plain", "-"}, {}, {}, devices / "full"}, "-: Disk full"});
+        rows.push_back(
+            {{{"decrypt", "-", "-"}, RandomBytes(3 * MiB), {}, devices / "full"}, "-: Disk full"});
+    }
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message);
         WriteFile(Path("out"), "old content");

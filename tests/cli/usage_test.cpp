@@ -282,7 +282,11 @@ TEST_F(UsageTest, VersionIsTheProjectVersion) {
 }
 
 TEST_F(UsageTest, HelpOnAFullDiskFails) {
-    const CliRun run = Run(CliCall{{"--help"}, {}, {}, "/dev/full"});
+    const TempFolder devices;
+    if (!MakeDeviceCopy(devices / "full", FullDevice)) {
+        GTEST_SKIP() << "device nodes cannot be made here, so there is no full device to write to";
+    }
+    const CliRun run = Run(CliCall{{"--help"}, {}, {}, devices / "full"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("Disk full"), std::string::npos) << run.err;
 }

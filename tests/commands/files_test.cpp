@@ -502,8 +502,13 @@ TEST(StandardOutput, WritesEverythingAndReportsAFullDevice) {
               0);
     EXPECT_EQ(ReadFile(captured), std::string(100000, 'o') + "!");
 
-    EXPECT_EQ(RunInChild([] {
-                  int fd = ::open("/dev/full", O_WRONLY);
+    // A copy of the full device, where device nodes may be made.
+    const auto full = folder / "full";
+    if (!MakeDeviceCopy(full, FullDevice)) {
+        GTEST_SKIP() << "device nodes cannot be made here, so there is no full device to write to";
+    }
+    EXPECT_EQ(RunInChild([&] {
+                  int fd = ::open(full.c_str(), O_WRONLY);
                   if (fd < 0 || ::dup2(fd, 1) < 0) {
                       return 2;
                   }

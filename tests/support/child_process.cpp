@@ -211,15 +211,17 @@ RunningChild StartChild(const std::vector<std::string>& argv, const std::filesys
     std::vector<std::string> env = ChildEnvironment(cwd);
     std::vector<char*> argvp = Pointers(args);
     std::vector<char*> envp = Pointers(env);
+    const std::string temporaryFolder = std::filesystem::temp_directory_path();
     int in[2];
     Check(::pipe2(in, O_CLOEXEC) == 0, "pipe");
     const pid_t pid = ::fork();
     Check(pid >= 0, "fork");
     if (pid == 0) {
         ::dup2(in[0], 0);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
+        // Output goes to a nameless file in the temporary folder, gone once the child ends.
+        const int discarded = ::open(temporaryFolder.c_str(), O_TMPFILE | O_WRONLY, 0600);
+        ::dup2(discarded, 1);
+        ::dup2(discarded, 2);
         if (::chdir(cwd.c_str()) != 0 || (beforeExec && !beforeExec())) {
             ::_exit(125);
         }

@@ -11,6 +11,9 @@
 #include <stdexcept>
 #include <system_error>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace jiami::test {
 
 TempFolder::TempFolder(std::filesystem::perms permissions) {
@@ -79,6 +82,16 @@ std::string RandomBytes(std::size_t size, std::uint64_t seed) {
         c = static_cast<char>(rng() & 0xFF);
     }
     return bytes;
+}
+
+bool MakeDeviceCopy(const std::filesystem::path& path, const unsigned (&device)[2]) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, makedev(device[0], device[1])) == 0) {
+        return true;
+    }
+    if (errno == EPERM) {
+        return false;
+    }
+    throw std::runtime_error("mknod " + path.string() + ": " + std::strerror(errno));
 }
 
 }  // namespace jiami::test

@@ -45,7 +45,8 @@ struct RunningChild {
     pid_t pid = -1;
     int input = -1;  // the write end of its standard input, non-blocking
 };
-// Starts the program in `cwd` (also its HOME) with standard output and error on /dev/null.
+// Starts the program in `cwd` (also its HOME) with standard output and error in a nameless
+// file in the temporary folder, gone when the child ends.
 // `beforeExec` runs in the child first, as for RunChild.
 RunningChild StartChild(const std::vector<std::string>& argv, const std::filesystem::path& cwd,
                         const std::function<bool()>& beforeExec = {});
