@@ -3,23 +3,26 @@
 
 #include <string_view>
 
+#include "commands/program_arguments.h"
+
 namespace jiami {
 
 namespace {
 
-constexpr std::string_view Version = "jiami-lab " JIAMI_VERSION "\n";
-
 constexpr std::string_view Usage =
     "Usage: jiami-lab [--help | --version]\n"
     "\n"
-    "The cipher lab: jiami's block cipher at work on one block, round by round. Views: the\n"
-    "rounds as 8x8 bit grids with each bit's dependencies, one column's threshold network,\n"
-    "the permutation's wires, the avalanche of a flipped bit (one block, and measured over\n"
-    "many random blocks), and the patterns a ciphertext keeps. The block is typed in hex or\n"
-    "as GBK text, or taken from a file (xf.txt or yf.txt in the drive folder by default).\n"
+    "The cipher lab: jiami's block cipher at work on one block, round by round.\n"
+    "Views: the rounds as 8x8 bit grids with each bit's dependencies, one column's\n"
+    "threshold network, the permutation's wires, the avalanche of a flipped bit (one\n"
+    "block, and measured over many random blocks), and the patterns a ciphertext\n"
+    "keeps. The block is typed in hex or as GBK text, or taken from a file (xf.txt or\n"
+    "yf.txt in the drive folder by default).\n"
     "The key is the settings' key (cipher/seed and cipher/roundSchedule in\n"
-    "~/.config/jiami/jiami.conf), never shown; another key typed in the lab lasts for the\n"
-    "session only and is never saved. The lab writes no file unless asked to export a view.\n"
+    "~/.config/jiami/jiami.conf): its seed is never shown, its round schedule only as\n"
+    "the round count of the block shown. Another key typed in the lab lasts for the\n"
+    "session only and is never saved. The lab writes no file unless asked to export\n"
+    "a view.\n"
     "\n"
     "This is jiami-lab " JIAMI_VERSION ".\n";
 
@@ -27,21 +30,7 @@ constexpr std::string_view Usage =
 
 std::optional<int> HandleLabArguments(int argc, const char* const* argv, std::ostream& out,
                                       std::ostream& err) {
-    if (argc <= 1) {
-        return std::nullopt;
-    }
-    const std::string_view first = argv[1];
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        out << Usage;
-        return 0;
-    }
-    if (argc == 2 && first == "--version") {
-        out << Version;
-        return 0;
-    }
-    err << "jiami-lab: unexpected argument '" << first
-        << "': jiami-lab takes no options (see jiami-lab --help)\n";
-    return 2;
+    return HandleProgramArguments("jiami-lab", JIAMI_VERSION, Usage, argc, argv, out, err);
 }
 
 }  // namespace jiami

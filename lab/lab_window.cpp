@@ -1238,7 +1238,11 @@ void LabWindow::ShowError(const QString& message) {
         errorDisplay_(message);
         return;
     }
-    QMessageBox::critical(this, QStringLiteral("jiami-lab"), message);
+    // Messages name files, whose names may look like HTML: shown as plain text, as they are.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("jiami-lab"), message, QMessageBox::Ok,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace jiami

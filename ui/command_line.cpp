@@ -3,11 +3,11 @@
 
 #include <string_view>
 
+#include "commands/program_arguments.h"
+
 namespace jiami {
 
 namespace {
-
-constexpr std::string_view Version = "jiami " JIAMI_VERSION "\n";
 
 constexpr std::string_view Usage =
     "Usage: jiami [--help | --version]\n"
@@ -25,21 +25,7 @@ constexpr std::string_view Usage =
 
 std::optional<int> HandleArguments(int argc, const char* const* argv, std::ostream& out,
                                    std::ostream& err) {
-    if (argc <= 1) {
-        return std::nullopt;
-    }
-    const std::string_view first = argv[1];
-    if (argc == 2 && (first == "--help" || first == "-h")) {
-        out << Usage;
-        return 0;
-    }
-    if (argc == 2 && first == "--version") {
-        out << Version;
-        return 0;
-    }
-    err << "jiami: unexpected argument '" << first
-        << "': jiami takes no options (see jiami --help)\n";
-    return 2;
+    return HandleProgramArguments("jiami", JIAMI_VERSION, Usage, argc, argv, out, err);
 }
 
 }  // namespace jiami

@@ -17,6 +17,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <sstream>
 
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
@@ -28,6 +29,7 @@
 #include "lab/bit_grid_widget.h"
 #include "lab/byte_picture.h"
 #include "lab/chart_widget.h"
+#include "lab/command_line.h"
 #include "lab/heat_map_widget.h"
 #include "lab/lab_window.h"
 #include "support/test_files.h"
@@ -173,6 +175,7 @@ class LabWindowTest : public QObject {
     void sessionKeyText();
     void invalidSettingsAreShownAndNamed();
     void exportErrorsAreShown();
+    void helpFitsEightyColumns();
 };
 
 void LabWindowTest::gridsAreTheTrace_data() {
@@ -684,6 +687,21 @@ void LabWindowTest::exportErrorsAreShown() {
     QCOMPARE(lab.errors.size(), 2);
     QVERIFY2(lab.errors.back().contains(QStringLiteral("File not found")),
              qPrintable(lab.errors.back()));
+}
+
+// jiami-lab --help is read on a terminal and made into the man page.
+void LabWindowTest::helpFitsEightyColumns() {
+    const char* argv[] = {"jiami-lab", "--help"};
+    std::ostringstream out;
+    std::ostringstream err;
+    QCOMPARE(jiami::HandleLabArguments(2, argv, out, err).value_or(-1), 0);
+    for (const QString& line : QString::fromStdString(out.str()).split(QLatin1Char('\n'))) {
+        int columns = 0;
+        for (const char32_t c : line.toUcs4()) {
+            columns += c >= 0x2E80 ? 2 : 1;
+        }
+        QVERIFY2(columns <= 80, qPrintable(line));
+    }
 }
 
 QTEST_MAIN(LabWindowTest)
