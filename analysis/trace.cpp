@@ -115,4 +115,16 @@ DependencyMap TraceDependencies(const KeyTables& key, std::uint64_t blockIndex,
     return map;
 }
 
+const char* TraceLayerName(TraceLayer layer) {
+    switch (layer) {
+        case TraceLayer::Input:
+            return "input";
+        case TraceLayer::Substitute:
+            return "substitute";
+        case TraceLayer::Permute:
+            return "permute";
+    }
+    return "";
+}
+
 }  // namespace jiami

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 
+#include "cipher/bit_matrix.h"
 #include "cipher/cipher.h"
 #include "cipher/network.h"
 
@@ -54,17 +55,6 @@ void Store(std::uint64_t v, std::uint8_t* p) {
         v = __builtin_bswap64(v);
     }
     std::memcpy(p, &v, 8);
-}
-
-// Swaps bit 8r+c with bit 8c+r.
-std::uint64_t Transpose(std::uint64_t x) {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
 }
 
 using Layer = std::function<void(const std::uint8_t*, std::uint8_t*)>;

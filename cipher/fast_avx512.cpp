@@ -16,6 +16,8 @@
 
 #include <cstring>
 
+#include "cipher/bit_matrix.h"
+
 #if defined(__x86_64__) && defined(__GNUC__)
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined register.
 #pragma GCC diagnostic push
@@ -34,17 +36,6 @@
 namespace jiami {
 
 namespace {
-
-// Swaps bit 8r+c with bit 8c+r.
-std::uint64_t Transpose(std::uint64_t x) {
-    std::uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
-    return x;
-}
 
 std::uint8_t ReverseBits(std::uint8_t v) {
     std::uint8_t r = 0;

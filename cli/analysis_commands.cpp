@@ -71,18 +71,6 @@ std::string SpacedList(const List& values, std::size_t indent = 2) {
     return text;
 }
 
-const char* LayerName(TraceLayer layer) {
-    switch (layer) {
-        case TraceLayer::Input:
-            return "input";
-        case TraceLayer::Substitute:
-            return "substitute";
-        case TraceLayer::Permute:
-            return "permute";
-    }
-    return "";
-}
-
 // ---- trace ----
 
 std::string TraceJson(const BlockTrace& trace) {
@@ -93,7 +81,7 @@ std::string TraceJson(const BlockTrace& trace) {
     for (std::size_t s = 0; s < trace.steps.size(); ++s) {
         const TraceStep& step = trace.steps[s];
         text += s == 0 ? "\n  " : ",\n  ";
-        text += "{\"layer\": \"" + std::string(LayerName(step.layer)) +
+        text += "{\"layer\": \"" + std::string(TraceLayerName(step.layer)) +
                 "\", \"round\": " + std::to_string(step.round) + ", \"block\": \"" +
                 BlockHex(step.block) + "\"";
         if (step.layer == TraceLayer::Substitute) {

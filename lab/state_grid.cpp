@@ -117,17 +117,6 @@ std::optional<Block> ParseTextInput(const QString& text, QString& error) {
 }
 
 std::string TraceText(const BlockTrace& trace) {
-    auto layerName = [](TraceLayer layer) {
-        switch (layer) {
-            case TraceLayer::Input:
-                return "input";
-            case TraceLayer::Substitute:
-                return "substitute";
-            case TraceLayer::Permute:
-                return "permute";
-        }
-        return "";
-    };
     std::string text;
     char line[160];
     std::snprintf(line, sizeof line, "block %llu, %s, %d rounds (schedule digit %d)\n",
@@ -138,7 +127,7 @@ std::string TraceText(const BlockTrace& trace) {
     for (std::size_t s = 0; s < trace.steps.size(); ++s) {
         const TraceStep& step = trace.steps[s];
         std::snprintf(line, sizeof line, "step %zu round %d %-10s %s  columns", s, step.round,
-                      layerName(step.layer), BlockHex(step.block).c_str());
+                      TraceLayerName(step.layer), BlockHex(step.block).c_str());
         text += line;
         for (int c = 0; c < 8; ++c) {
             std::snprintf(line, sizeof line, " %02x", ColumnValue(step.block, c));

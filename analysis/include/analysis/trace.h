@@ -15,6 +15,9 @@ enum class TraceDirection { Encrypt, Decrypt };
 
 enum class TraceLayer { Input, Substitute, Permute };
 
+// "input", "substitute" or "permute".
+const char* TraceLayerName(TraceLayer layer);
+
 // One column in one substitution, as the network computed it.
 struct ColumnTrace {
     int in = 0;           // the column value going in (bit r from row r)
