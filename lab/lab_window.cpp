@@ -218,6 +218,7 @@ QWidget* LabWindow::CreateBlockPanel() {
     blockInput_->setObjectName(QStringLiteral("blockInput"));
     form->addRow(QStringLiteral("输入 input"), blockInput_);
     inputError_ = WrappingLabel();
+    inputError_->setObjectName(QStringLiteral("inputError"));
     SetErrorColour(inputError_);
     form->addRow(inputError_);
 
@@ -341,17 +342,14 @@ void LabWindow::ChooseFile(const std::filesystem::path& file) {
     std::optional<std::string> bytes;
     try {
         bytes = ReadWholeFile(file, MaxFileBytes);
+        fileError_ =
+            bytes ? QString()
+                  : QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file));
     } catch (const std::exception& e) {
-        inputError_->setText(
-            QStringLiteral("%1: %2").arg(FromPath(file), QString::fromUtf8(e.what())));
-        return;
+        fileError_ = QStringLiteral("%1: %2").arg(FromPath(file), QString::fromUtf8(e.what()));
     }
-    if (!bytes) {
-        inputError_->setText(
-            QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
-        return;
-    }
-    fileBytes_ = bytes->substr(0, bytes->size() / BlockSize * BlockSize);
+    // A file that cannot be read leaves no blocks behind: the error stays until another file.
+    fileBytes_ = bytes ? bytes->substr(0, bytes->size() / BlockSize * BlockSize) : std::string();
     filePath_->setText(FromPath(file));
     const int blocks = static_cast<int>(fileBytes_.size() / BlockSize);
     QSignalBlocker blockList(blockList_);
@@ -404,7 +402,8 @@ void LabWindow::BlockInputChanged() {
                 block.emplace();
                 std::copy_n(fileBytes_.data() + i * BlockSize, BlockSize, block->begin());
             } else {
-                error = fileBytes_.empty()
+                error = !fileError_.isEmpty() ? fileError_
+                        : fileBytes_.empty()
                             ? QStringLiteral("文件没有完整的分组 (the file holds no whole block)")
                             : QStringLiteral("文件只有 %1 块 (the file has %1 blocks)")
                                   .arg(fileBytes_.size() / BlockSize);

@@ -175,6 +175,8 @@ class LabWindowTest : public QObject {
     void sessionKeyText();
     void invalidSettingsAreShownAndNamed();
     void exportErrorsAreShown();
+    void blockInputErrorsAreShown_data();
+    void blockInputErrorsAreShown();
     void helpFitsEightyColumns();
 };
 
@@ -687,6 +689,44 @@ void LabWindowTest::exportErrorsAreShown() {
     QCOMPARE(lab.errors.size(), 2);
     QVERIFY2(lab.errors.back().contains(QStringLiteral("File not found")),
              qPrintable(lab.errors.back()));
+}
+
+void LabWindowTest::blockInputErrorsAreShown_data() {
+    QTest::addColumn<int>("source");       // 0 hex, 1 text, 2 file (xf.txt in the drive folder)
+    QTest::addColumn<QString>("input");    // typed, or the file's bytes (UTF-8 here)
+    QTest::addColumn<bool>("fileExists");  // for the file source
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("odd hex") << 0 << "787878787" << false << QStringList{"16 hex digits"};
+    QTest::newRow("nine bytes of text") << 1 << "abcdefghi" << false << QStringList{"9 bytes"};
+    QTest::newRow("an emoji") << 1 << QString::fromUtf8("a\U0001F600") << false
+                              << QStringList{"GBK"};
+    QTest::newRow("missing file") << 2 << "" << false << QStringList{"xf.txt", "File not found"};
+    QTest::newRow("empty file") << 2 << "" << true << QStringList{"no whole block"};
+    QTest::newRow("three bytes") << 2 << "abc" << true << QStringList{"no whole block"};
+}
+
+// Input that gives no block says why next to it and leaves the block shown as it was.
+void LabWindowTest::blockInputErrorsAreShown() {
+    QFETCH(int, source);
+    QFETCH(QString, input);
+    QFETCH(bool, fileExists);
+    QFETCH(QStringList, shown);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const Block before = window.Trace().steps.front().block;
+    if (fileExists) {
+        test::WriteFile(lab.Drive() / PlaintextFileName, input.toStdString());
+    }
+    lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(source);
+    if (source < 2) {
+        lab.Find<QLineEdit>(QStringLiteral("blockInput"))->setText(input);
+    }
+    const QString error = lab.Find<QLabel>(QStringLiteral("inputError"))->text();
+    for (const QString& part : shown) {
+        QVERIFY2(error.contains(part), qPrintable(error));
+    }
+    QVERIFY(window.Trace().steps.front().block == before);
+    QVERIFY(lab.errors.isEmpty());
 }
 
 // jiami-lab --help is read on a terminal and made into the man page.

@@ -144,6 +144,7 @@ class LabWindow : public QMainWindow {
     TraceDirection measuredDirection_ = TraceDirection::Encrypt;
     BlockAvalanche avalanche_;
     std::string fileBytes_;  // the whole blocks of the file the block comes from
+    QString fileError_;      // why the chosen file could not be read, if it could not
     std::string patternBytes_;
     std::string patternCipher_;  // patternBytes_ encrypted
     int patternGeneration_ = 0;  // counts the requests; a late result of an older one is dropped
