@@ -36,22 +36,30 @@ void HeatMapWidget::Clear(const QString& caption) {
 }
 
 QSize HeatMapWidget::sizeHint() const {
-    return QSize(64 * 5 + 8 * fontMetrics().height(), 64 * 5 + 4 * fontMetrics().height());
+    return QSize(64 * 5 + 8 * fontMetrics().height(),
+                 64 * 5 + 2 * fontMetrics().height() + CaptionRect().height() + 2);
 }
 
 QSize HeatMapWidget::minimumSizeHint() const {
-    return QSize(64 * 3 + 8 * fontMetrics().height(), 64 * 3 + 4 * fontMetrics().height());
+    return QSize(64 * 3 + 8 * fontMetrics().height(),
+                 64 * 3 + 2 * fontMetrics().height() + CaptionRect().height() + 2);
+}
+
+QRect HeatMapWidget::CaptionRect() const {
+    return QRect(0, 0, width(), 2 * fontMetrics().lineSpacing() + 2);
 }
 
 void HeatMapWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QColor ink = palette().color(QPalette::WindowText);
     const int text = fontMetrics().height();
-    const int side = std::max(1, std::min((width() - 8 * text) / 64, (height() - 4 * text) / 64));
-    const QPoint o(2 * text, 2 * text);
+    const int top = CaptionRect().height() + 2;
+    const int side =
+        std::max(1, std::min((width() - 8 * text) / 64, (height() - top - 2 * text) / 64));
+    const QPoint o(2 * text, top);
 
     painter.setPen(ink);
-    painter.drawText(QRect(0, 0, width(), text + 4), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    painter.drawText(CaptionRect(), CaptionFlags(), caption_);
     const QRect map(o, QSize(64 * side, 64 * side));
     if (has_) {
         for (int i = 0; i < 64; ++i) {

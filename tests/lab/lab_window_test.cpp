@@ -449,6 +449,15 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     auto* heatMap = lab.Find<HeatMapWidget>(QStringLiteral("heatMap"));
     QVERIFY(heatMap->HasMatrix());
     QCOMPARE(heatMap->Matrix()[3][17], result.SacProbability(3, 17));
+    // The matrix's caption is read whole in the window as it opens, not cut at the map's edge.
+    const QRect caption = heatMap->CaptionRect();
+    const QRect needed =
+        heatMap->fontMetrics().boundingRect(caption, heatMap->CaptionFlags(), heatMap->Caption());
+    QVERIFY2(caption.contains(needed), qPrintable(QStringLiteral("%1x%2 in %3x%4")
+                                                      .arg(needed.width())
+                                                      .arg(needed.height())
+                                                      .arg(caption.width())
+                                                      .arg(caption.height())));
     const ChartModel& means = lab.Find<ChartWidget>(QStringLiteral("meanChart"))->Model();
     QVERIFY(!means.series.empty());
     QCOMPARE(means.series.front().points.size(), std::size_t{MaxRoundCount});

@@ -21,6 +21,10 @@ class HeatMapWidget : public QWidget {
     void Clear(const QString& caption);
     bool HasMatrix() const noexcept { return has_; }
     const SacMatrix& Matrix() const noexcept { return matrix_; }
+    const QString& Caption() const noexcept { return caption_; }
+    // Where the caption is drawn, with CaptionFlags: two lines above the map, across the widget.
+    QRect CaptionRect() const;
+    static int CaptionFlags() { return Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
