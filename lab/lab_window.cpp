@@ -328,7 +328,12 @@ void LabWindow::SourceChanged() {
     if (source == HexSource) {
         blockInput_->setText(QString::fromStdString(BlockHex(block_)));
     } else if (source == TextSource) {
-        blockInput_->setText(BlockText(block_).trimmed());
+        // Only the padding goes: leading spaces are part of the block.
+        QString text = BlockText(block_);
+        while (text.endsWith(u' ')) {
+            text.chop(1);
+        }
+        blockInput_->setText(text);
     } else if (filePath_->text().isEmpty()) {
         ChooseFile(drive_ / PlaintextFileName);
     }

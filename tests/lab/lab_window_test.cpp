@@ -177,6 +177,8 @@ class LabWindowTest : public QObject {
     void exportErrorsAreShown();
     void blockInputErrorsAreShown_data();
     void blockInputErrorsAreShown();
+    void hexBlockShownAsTextStaysTheSame_data();
+    void hexBlockShownAsTextStaysTheSame();
     void helpFitsEightyColumns();
 };
 
@@ -736,6 +738,31 @@ void LabWindowTest::blockInputErrorsAreShown() {
     }
     QVERIFY(window.Trace().steps.front().block == before);
     QVERIFY(lab.errors.isEmpty());
+}
+
+void LabWindowTest::hexBlockShownAsTextStaysTheSame_data() {
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("padded Latin") << "6162632020202020"
+                                  << "abc";
+    QTest::newRow("leading spaces") << "2020616220202020"
+                                    << "  ab";
+    QTest::newRow("GBK") << "b4bac3dfb2bbbef5" << QString::fromUtf8("春眠不觉");
+    QTest::newRow("all spaces") << "2020202020202020"
+                                << "";
+}
+
+// Switching the source from hex to text shows the block as text without changing it.
+void LabWindowTest::hexBlockShownAsTextStaysTheSame() {
+    QFETCH(QString, hex);
+    QFETCH(QString, text);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    lab.SetHex(hex, 0, TraceDirection::Encrypt);
+    lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(1);
+    QCOMPARE(lab.Find<QLineEdit>(QStringLiteral("blockInput"))->text(), text);
+    QCOMPARE(QString::fromStdString(BlockHex(window.Trace().steps.front().block)), hex);
+    QVERIFY(lab.Find<QLabel>(QStringLiteral("inputError"))->text().isEmpty());
 }
 
 // jiami-lab --help is read on a terminal and made into the man page.
