@@ -283,15 +283,17 @@ AtomicFile::AtomicFile(std::filesystem::path target, Flush flush, std::filesyste
 void AtomicFile::CreateNamedTemporary() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = TemporaryName(target_);
+        // Held before it exists, so that no moment is left in which a signal would leave it.
+        removal_.Hold(candidate);
         // 0600 while incomplete: a half-written decrypt is nobody else's to read.
         int fd =
             ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (fd >= 0) {
             fd_ = fd;
             temporary_ = std::move(candidate);
-            removal_.Hold(temporary_);
             return;
         }
+        removal_.Release();
         if (errno != EEXIST && errno != EINTR) {
             ThrowErrno(name_);
         }
@@ -407,11 +409,12 @@ void AtomicFile::LinkIn() {
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::filesystem::path candidate = TemporaryName(target_);
+        removal_.Hold(candidate);  // before the name exists, as for a named temporary file
         if (LinkAnonymous(fd_, candidate)) {
             temporary_ = std::move(candidate);
-            removal_.Hold(temporary_);
             return;
         }
+        removal_.Release();
         if (errno != EEXIST) {
             ThrowErrno(name_);
         }
