@@ -20,9 +20,9 @@ constexpr std::string_view Usage =
     "yf.txt in the drive folder by default).\n"
     "The key is the settings' key (cipher/seed and cipher/roundSchedule in\n"
     "~/.config/jiami/jiami.conf): its seed is never shown, its round schedule only as\n"
-    "the round count of the block shown. Another key typed in the lab lasts for the\n"
-    "session only and is never saved. The lab writes no file unless asked to export\n"
-    "a view.\n"
+    "the digit and round count of the block shown. Another key typed in the lab lasts\n"
+    "for the session only and is never saved. The lab writes no file unless asked to\n"
+    "export a view.\n"
     "\n"
     "This is jiami-lab " JIAMI_VERSION ".\n";
 
