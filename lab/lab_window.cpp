@@ -333,6 +333,16 @@ void LabWindow::SourceChanged() {
         while (text.endsWith(u' ')) {
             text.chop(1);
         }
+        // Bytes shown as dots cannot be typed back: the block stays as it is until edited.
+        QString ignored;
+        if (ParseTextInput(text, ignored) != block_) {
+            QSignalBlocker blocker(blockInput_);
+            blockInput_->setText(text);
+            inputError_->setText(QStringLiteral(
+                "此分组有不能作为文本输入的字节, 分组不变 (the block holds bytes that cannot be "
+                "typed as text; it stays as it is)"));
+            return;
+        }
         blockInput_->setText(text);
     } else if (filePath_->text().isEmpty()) {
         ChooseFile(drive_ / PlaintextFileName);

@@ -743,26 +743,31 @@ void LabWindowTest::blockInputErrorsAreShown() {
 void LabWindowTest::hexBlockShownAsTextStaysTheSame_data() {
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("typable");  // false: said so beside the input
     QTest::newRow("padded Latin") << "6162632020202020"
-                                  << "abc";
+                                  << "abc" << true;
     QTest::newRow("leading spaces") << "2020616220202020"
-                                    << "  ab";
-    QTest::newRow("GBK") << "b4bac3dfb2bbbef5" << QString::fromUtf8("春眠不觉");
+                                    << "  ab" << true;
+    QTest::newRow("GBK") << "b4bac3dfb2bbbef5" << QString::fromUtf8("春眠不觉") << true;
     QTest::newRow("all spaces") << "2020202020202020"
-                                << "";
+                                << "" << true;
+    QTest::newRow("a control byte") << "6162012020202020" << QString::fromUtf8("ab·") << false;
+    QTest::newRow("a byte GBK cannot decode")
+        << "61ff636465666768" << QString::fromUtf8("a·cdefgh") << false;
 }
 
 // Switching the source from hex to text shows the block as text without changing it.
 void LabWindowTest::hexBlockShownAsTextStaysTheSame() {
     QFETCH(QString, hex);
     QFETCH(QString, text);
+    QFETCH(bool, typable);
     Lab lab(CipherKey{});
     LabWindow& window = lab.Open();
     lab.SetHex(hex, 0, TraceDirection::Encrypt);
     lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(1);
     QCOMPARE(lab.Find<QLineEdit>(QStringLiteral("blockInput"))->text(), text);
     QCOMPARE(QString::fromStdString(BlockHex(window.Trace().steps.front().block)), hex);
-    QVERIFY(lab.Find<QLabel>(QStringLiteral("inputError"))->text().isEmpty());
+    QCOMPARE(lab.Find<QLabel>(QStringLiteral("inputError"))->text().isEmpty(), typable);
 }
 
 // jiami-lab --help is read on a terminal and made into the man page.
