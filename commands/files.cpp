@@ -135,6 +135,27 @@ bool LinkAnonymous(int fd, const std::filesystem::path& name) {
     return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+// Reads on until `size` bytes are done or the input ends: short reads (pipes, terminals) and
+// EINTR do not end it. `readSome(done)` reads once more after the first `done` bytes.
+template <typename ReadSome>
+std::size_t ReadFully(std::size_t size, const std::filesystem::path& path, ReadSome readSome) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = readSome(done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowErrno(path);
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 }  // namespace
 
 // ---- InputFile ----
@@ -190,39 +211,14 @@ InputFile::~InputFile() {
 }
 
 std::size_t InputFile::Read(std::uint8_t* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::read(fd_, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(path_);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return ReadFully(size, path_,
+                     [&](std::size_t done) { return ::read(fd_, data + done, size - done); });
 }
 
 std::size_t InputFile::ReadAt(std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(path_);
-        }
-        if (n == 0) {
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return ReadFully(size, path_, [&](std::size_t done) {
+        return ::pread(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+    });
 }
 
 std::optional<std::uint64_t> InputFile::RegularFileSize() const {
