@@ -3,28 +3,10 @@
 // window's (window_startup form): creates the application and the lab's window (settings read,
 // the key's tables built, the first block traced), shows it, and exits once it has been painted.
 #include <QApplication>
-#include <QEvent>
-#include <QTimer>
 
 #include "lab/lab_window.h"
 
-namespace {
-
-class QuitAfterPaint : public QObject {
-  public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_) {
-            painted_ = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    bool painted_ = false;
-};
-
-}  // namespace
+#include "quit_after_paint.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);

@@ -7,9 +7,7 @@
 //                           text, and so loads Qt's font database, which an empty one never does
 // Timed from outside (bench/window_startup.sh), so process start and exit count too.
 #include <QApplication>
-#include <QEvent>
 #include <QPushButton>
-#include <QTimer>
 #include <QWidget>
 #include <iostream>
 #include <memory>
@@ -19,24 +17,7 @@
 #include "ui/file_dialog.h"
 #include "ui/form1.h"
 
-namespace {
-
-// Ends the event loop once the watched window has had its first paint.
-class QuitAfterPaint : public QObject {
-  public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_) {
-            painted_ = true;
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    bool painted_ = false;
-};
-
-}  // namespace
+#include "quit_after_paint.h"
 
 int main(int argc, char* argv[]) {
     const std::string_view mode = argc == 2 ? argv[1] : "";

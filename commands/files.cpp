@@ -25,12 +25,14 @@ namespace {
     throw IoError(errno, path);
 }
 
-// Writes all of `data`, going on after short writes and EINTR. A write that stores nothing is
-// a full disk; the call that follows a short write reports the real cause (ENOSPC, EFBIG).
-void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
-              const std::filesystem::path& path) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
+// Writes all `size` bytes, going on after short writes and EINTR; `writeSome(done)` writes
+// once more after the first `done` bytes. A write that stores nothing is a full disk; the call
+// that follows a short write reports the real cause (ENOSPC, EFBIG).
+template <typename WriteSome>
+void WriteFully(std::size_t size, const std::filesystem::path& path, WriteSome writeSome) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = writeSome(done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -40,29 +42,21 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
         if (n == 0) {
             throw IoError(ENOSPC, path);
         }
-        data += n;
-        size -= static_cast<std::size_t>(n);
+        done += static_cast<std::size_t>(n);
     }
+}
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t size,
+              const std::filesystem::path& path) {
+    WriteFully(size, path, [&](std::size_t done) { return ::write(fd, data + done, size - done); });
 }
 
 // The same at an offset, leaving the file's own position alone.
 void WriteAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset,
                 const std::filesystem::path& path) {
-    while (size > 0) {
-        ssize_t n = ::pwrite(fd, data, size, static_cast<off_t>(offset));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ThrowErrno(path);
-        }
-        if (n == 0) {
-            throw IoError(ENOSPC, path);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        offset += static_cast<std::uint64_t>(n);
-    }
+    WriteFully(size, path, [&](std::size_t done) {
+        return ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
+    });
 }
 
 // Six characters for a temporary file's name; mkstemp's alphabet.
