@@ -30,12 +30,6 @@ std::uint64_t SampleWord(std::uint64_t seed, std::uint64_t k) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t LoadWord(const std::uint8_t* bytes) {
-    Block block;
-    std::memcpy(block.data(), bytes, BlockSize);
-    return BlockWord(block);
-}
-
 // What one thread counts; merged by addition, so the order of merging does not matter.
 struct Counts {
     std::uint64_t samples = 0;
@@ -85,8 +79,8 @@ void MeasureBatch(const RoundTables& tables, const AvalancheOptions& options, st
             DecryptBlocks(*tables[r], in.data(), out.data(), 2 * count, 0);
         }
         for (std::size_t k = 0; k < count; ++k) {
-            std::uint64_t difference =
-                LoadWord(&out[k * BlockSize]) ^ LoadWord(&out[(count + k) * BlockSize]);
+            std::uint64_t difference = LoadLittleEndian64(&out[k * BlockSize]) ^
+                                       LoadLittleEndian64(&out[(count + k) * BlockSize]);
             const int changed = std::popcount(difference);
             counts.changedBits[r] += static_cast<std::uint64_t>(changed);
             ++counts.histogram[r][static_cast<std::size_t>(changed)];

@@ -3,22 +3,6 @@
 
 namespace jiami {
 
-std::uint64_t BlockWord(const Block& block) noexcept {
-    std::uint64_t word = 0;
-    for (std::size_t i = BlockSize; i-- > 0;) {
-        word = (word << 8) | block[i];
-    }
-    return word;
-}
-
-Block WordBlock(std::uint64_t word) noexcept {
-    Block block;
-    for (std::size_t i = 0; i < BlockSize; ++i) {
-        block[i] = static_cast<std::uint8_t>(word >> (8 * i));
-    }
-    return block;
-}
-
 int ColumnValue(const Block& block, int column) noexcept {
     int value = 0;
     for (int r = 0; r < 8; ++r) {

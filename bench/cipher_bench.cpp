@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "cipher/process_wide.h"
 
 namespace {
 
@@ -23,14 +24,14 @@ std::vector<std::uint8_t> RandomBytes(std::size_t n) {
 // Seven blocks, one of each round count of the schedule, so both paths see the same mix.
 void BM_NetworkEncryptBlock(benchmark::State& state) {
     jiami::BuildCipherTables();
-    auto data = RandomBytes(7 * 8);
+    auto data = RandomBytes(jiami::ScheduleLength * jiami::BlockSize);
     for (auto _ : state) {
-        for (std::uint64_t i = 0; i < 7; ++i) {
-            jiami::EncryptBlock(&data[8 * i], &data[8 * i], i);
+        for (std::uint64_t i = 0; i < jiami::ScheduleLength; ++i) {
+            jiami::EncryptBlock(&data[jiami::BlockSize * i], &data[jiami::BlockSize * i], i);
         }
         benchmark::DoNotOptimize(data.data());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 7 * 8);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
 BENCHMARK(BM_NetworkEncryptBlock);
 

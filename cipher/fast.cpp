@@ -27,43 +27,13 @@ namespace jiami {
 
 namespace {
 
-std::uint64_t LoadBlock(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | p[i];
-    }
-    return v;
-}
-
-void StoreBlock(std::uint64_t v, std::uint8_t* p) {
-    for (int i = 0; i < 8; ++i) {
-        p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
-}
-
-std::uint64_t Load(const std::uint8_t* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    if constexpr (std::endian::native == std::endian::big) {
-        v = __builtin_bswap64(v);
-    }
-    return v;
-}
-
-void Store(std::uint64_t v, std::uint8_t* p) {
-    if constexpr (std::endian::native == std::endian::big) {
-        v = __builtin_bswap64(v);
-    }
-    std::memcpy(p, &v, 8);
-}
-
 using Layer = std::function<void(const std::uint8_t*, std::uint8_t*)>;
 
 std::uint64_t Apply(const Layer& layer, std::uint64_t block) {
-    std::uint8_t bytes[8];
-    StoreBlock(block, bytes);
+    std::uint8_t bytes[BlockSize];
+    StoreLittleEndian64(bytes, block);
     layer(bytes, bytes);
-    return LoadBlock(bytes);
+    return LoadLittleEndian64(bytes);
 }
 
 // The byte substitution of a column layer, read off 32 probe blocks whose eight columns hold
@@ -86,16 +56,6 @@ void ReadPermutation(const Layer& layer, std::uint64_t (&image)[64]) {
     for (int bit = 0; bit < 64; ++bit) {
         image[bit] = Apply(layer, std::uint64_t{1} << bit);
     }
-}
-
-std::uint64_t PermuteWord(const std::uint64_t (&image)[64], std::uint64_t x) {
-    std::uint64_t y = 0;
-    for (int bit = 0; bit < 64; ++bit) {
-        if ((x >> bit) & 1) {
-            y |= image[bit];
-        }
-    }
-    return y;
 }
 
 void CompileDirection(const std::uint8_t (&substitution)[256], const std::uint64_t (&image)[64],
@@ -138,28 +98,29 @@ inline std::uint64_t LastStep(const DirectionTables& tables, std::uint64_t u) {
 // One block, `rounds` substitutions.
 inline void TransformOne(const DirectionTables& tables, int rounds, const std::uint8_t* in,
                          std::uint8_t* out) {
-    std::uint64_t u = Transpose(Load(in));
+    std::uint64_t u = Transpose(LoadLittleEndian64(in));
     for (int round = 1; round < rounds; ++round) {
         u = Step(tables.Round, u);
     }
-    Store(LastStep(tables, u), out);
+    StoreLittleEndian64(out, LastStep(tables, u));
 }
 
-// Blocks k, k+7, k+14, ... get the same number of rounds, so a run of 7 * Chains blocks is
-// seven groups of independent chains that the processor can overlap.
+// Blocks k, k+7, k+14, ... get the same number of rounds, so a run of ScheduleLength * Chains
+// blocks is seven groups of independent chains that the processor can overlap.
 // Eight chains give the out-of-order core enough independent lookups to hide their latency.
 constexpr int Chains = 8;
 
-inline void TransformRun(const DirectionTables& tables, const std::array<int, 7>& counts,
-                         unsigned phase, const std::uint8_t* in, std::uint8_t* out) {
-    constexpr std::size_t Stride = 7 * 8;
-    for (unsigned k = 0; k < 7; ++k) {
+inline void TransformRun(const DirectionTables& tables,
+                         const std::array<int, ScheduleLength>& counts, unsigned phase,
+                         const std::uint8_t* in, std::uint8_t* out) {
+    constexpr std::size_t Stride = ScheduleLength * BlockSize;
+    for (unsigned k = 0; k < ScheduleLength; ++k) {
         std::uint64_t u[Chains];
 #pragma GCC unroll 8
         for (int c = 0; c < Chains; ++c) {
-            u[c] = Transpose(Load(in + 8 * k + c * Stride));
+            u[c] = Transpose(LoadLittleEndian64(in + BlockSize * k + c * Stride));
         }
-        const int rounds = counts[(phase + k) % 7];
+        const int rounds = counts[(phase + k) % ScheduleLength];
         for (int round = 1; round < rounds; ++round) {
 #pragma GCC unroll 8
             for (int c = 0; c < Chains; ++c) {
@@ -168,22 +129,23 @@ inline void TransformRun(const DirectionTables& tables, const std::array<int, 7>
         }
 #pragma GCC unroll 8
         for (int c = 0; c < Chains; ++c) {
-            Store(LastStep(tables, u[c]), out + 8 * k + c * Stride);
+            StoreLittleEndian64(out + BlockSize * k + c * Stride, LastStep(tables, u[c]));
         }
     }
 }
 
-void TransformBlocks(const DirectionTables& tables, const std::array<int, 7>& counts,
+void TransformBlocks(const DirectionTables& tables, const std::array<int, ScheduleLength>& counts,
                      const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
                      std::uint64_t firstBlockIndex) {
-    const auto phase = static_cast<unsigned>(firstBlockIndex % 7);
+    const auto phase = static_cast<unsigned>(firstBlockIndex % ScheduleLength);
     std::size_t k = 0;
-    for (; k + 7 * Chains <= blockCount; k += 7 * Chains) {
-        // Each run is a multiple of 7 blocks long, so every run starts at the same phase.
-        TransformRun(tables, counts, phase, in + 8 * k, out + 8 * k);
+    for (; k + ScheduleLength * Chains <= blockCount; k += ScheduleLength * Chains) {
+        // Each run is a whole number of schedules long, so every run starts at the same phase.
+        TransformRun(tables, counts, phase, in + BlockSize * k, out + BlockSize * k);
     }
     for (; k < blockCount; ++k) {
-        TransformOne(tables, counts[(phase + k) % 7], in + 8 * k, out + 8 * k);
+        TransformOne(tables, counts[(phase + k) % ScheduleLength], in + BlockSize * k,
+                     out + BlockSize * k);
     }
 }
 
@@ -210,8 +172,8 @@ std::atomic<BulkPath>& ChosenBulkPath() {
 constexpr std::size_t Avx512MinimumTail = Avx512RunBlocks / 4;
 
 void Dispatch(const DirectionTables& tables, const Avx512Direction& wide,
-              const std::array<int, 7>& counts, const std::uint8_t* in, std::uint8_t* out,
-              std::size_t blockCount, std::uint64_t firstBlockIndex) {
+              const std::array<int, ScheduleLength>& counts, const std::uint8_t* in,
+              std::uint8_t* out, std::size_t blockCount, std::uint64_t firstBlockIndex) {
     if (ChosenBulkPath().load(std::memory_order_relaxed) == BulkPath::Portable) {
         TransformBlocks(tables, counts, in, out, blockCount, firstBlockIndex);
         return;
@@ -220,8 +182,8 @@ void Dispatch(const DirectionTables& tables, const Avx512Direction& wide,
     const std::size_t vector = tail < Avx512MinimumTail ? blockCount - tail : blockCount;
     TransformBlocksAvx512(wide, counts, in, out, vector, firstBlockIndex);
     if (vector < blockCount) {
-        TransformBlocks(tables, counts, in + 8 * vector, out + 8 * vector, blockCount - vector,
-                        firstBlockIndex + vector);
+        TransformBlocks(tables, counts, in + BlockSize * vector, out + BlockSize * vector,
+                        blockCount - vector, firstBlockIndex + vector);
     }
 }
 
@@ -272,16 +234,6 @@ void DecryptBlocks(const KeyTables& key, const std::uint8_t* in, std::uint8_t* o
     const FastTables& fast = KeyTablesAccess::Fast(key);
     Dispatch(fast.Decrypt, fast.Avx512.Decrypt, fast.RoundCounts, in, out, blockCount,
              firstBlockIndex);
-}
-
-void EncryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
-                   std::uint64_t firstBlockIndex) {
-    EncryptBlocks(ProcessWideKeyTables(), in, out, blockCount, firstBlockIndex);
-}
-
-void DecryptBlocks(const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
-                   std::uint64_t firstBlockIndex) {
-    DecryptBlocks(ProcessWideKeyTables(), in, out, blockCount, firstBlockIndex);
 }
 
 bool FastBulkPathSupported() {

@@ -53,16 +53,6 @@ std::uint64_t ReverseBitsOfBytes(std::uint64_t x) {
     return y;
 }
 
-std::uint64_t PermuteWord(const std::uint64_t (&image)[64], std::uint64_t x) {
-    std::uint64_t y = 0;
-    for (int bit = 0; bit < 64; ++bit) {
-        if ((x >> bit) & 1) {
-            y |= image[bit];
-        }
-    }
-    return y;
-}
-
 }  // namespace
 
 void CompileAvx512Direction(const std::uint8_t (&substitution)[256],
@@ -225,30 +215,35 @@ JIAMI_AVX512_INLINE void TransformGroup(const Avx512Direction& t, const Substitu
 
 // Lanes l of a register of eight blocks with (phase - l) mod 7 = source: in a stretch of 7
 // registers (56 blocks, a multiple of 7), register d lane l holds a block of phase (d + l) mod 7.
+// Lane 7 repeats lane 0's phase because a register holds one block more than a schedule.
+static_assert(ScheduleLength == 7, "the lane masks assume eight lanes = one schedule + 1");
+constexpr int Phases = static_cast<int>(ScheduleLength);
+
 constexpr __mmask8 PhaseLanes(int phase, int source) {
-    int lane = ((phase - source) % 7 + 7) % 7;
+    int lane = ((phase - source) % Phases + Phases) % Phases;
     return static_cast<__mmask8>((1u << lane) | (lane == 0 ? 0x80u : 0u));
 }
 
 // One run of 448 blocks; block q of the run has round count `rounds[q mod 7]`. (Merge-masked
 // and zero-masked loads measured slower than these blends.)
 JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegisters& s,
-                               const int (&rounds)[7], const std::uint8_t* in, std::uint8_t* out) {
+                               const int (&rounds)[ScheduleLength], const std::uint8_t* in,
+                               std::uint8_t* out) {
     const __m512i unit = _mm512_set1_epi64(static_cast<long long>(UnitBytes));
     const __m512i reversedUnit = _mm512_set1_epi64(static_cast<long long>(ReversedUnitBytes));
     // grouped[p][a]: eight blocks of phase p from the a-th stretch of 56 blocks, transposed.
-    __m512i grouped[7][8];
+    __m512i grouped[ScheduleLength][8];
     for (int a = 0; a < 8; ++a) {
-        __m512i z[7];
+        __m512i z[ScheduleLength];
 #pragma GCC unroll 8
-        for (int d = 0; d < 7; ++d) {
-            z[d] = _mm512_loadu_si512(in + 64 * (7 * a + d));
+        for (int d = 0; d < Phases; ++d) {
+            z[d] = _mm512_loadu_si512(in + 64 * (Phases * a + d));
         }
 #pragma GCC unroll 8
-        for (int p = 0; p < 7; ++p) {
+        for (int p = 0; p < Phases; ++p) {
             __m512i x = z[p];
 #pragma GCC unroll 8
-            for (int d = 0; d < 7; ++d) {
+            for (int d = 0; d < Phases; ++d) {
                 if (d != p) {
                     x = _mm512_mask_mov_epi64(x, PhaseLanes(p, d), z[d]);
                 }
@@ -256,7 +251,7 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
             grouped[p][a] = _mm512_gf2p8affine_epi64_epi8(unit, x, 0);
         }
     }
-    for (int p = 0; p < 7; ++p) {
+    for (int p = 0; p < Phases; ++p) {
         TransformGroup(t, s, rounds[p], grouped[p]);
 #pragma GCC unroll 8
         for (int a = 0; a < 8; ++a) {
@@ -265,15 +260,15 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
     }
     for (int a = 0; a < 8; ++a) {
 #pragma GCC unroll 8
-        for (int d = 0; d < 7; ++d) {
+        for (int d = 0; d < Phases; ++d) {
             __m512i z = grouped[d][a];
 #pragma GCC unroll 8
-            for (int p = 0; p < 7; ++p) {
+            for (int p = 0; p < Phases; ++p) {
                 if (p != d) {
                     z = _mm512_mask_mov_epi64(z, PhaseLanes(p, d), grouped[p][a]);
                 }
             }
-            _mm512_storeu_si512(out + 64 * (7 * a + d), z);
+            _mm512_storeu_si512(out + 64 * (Phases * a + d), z);
         }
     }
 }
@@ -281,29 +276,29 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
 }  // namespace
 
 JIAMI_AVX512 void TransformBlocksAvx512(const Avx512Direction& direction,
-                                        const std::array<int, 7>& counts, const std::uint8_t* in,
-                                        std::uint8_t* out, std::size_t blockCount,
-                                        std::uint64_t firstBlockIndex) {
+                                        const std::array<int, ScheduleLength>& counts,
+                                        const std::uint8_t* in, std::uint8_t* out,
+                                        std::size_t blockCount, std::uint64_t firstBlockIndex) {
     const SubstitutionRegisters s{_mm512_load_si512(direction.Substitution),
                                   _mm512_load_si512(direction.Substitution + 64),
                                   _mm512_load_si512(direction.Substitution + 128),
                                   _mm512_load_si512(direction.Substitution + 192)};
-    // Every run is 448 blocks, a multiple of 7, so all runs start at the same phase.
-    const auto phase = static_cast<std::size_t>(firstBlockIndex % 7);
-    int rounds[7];
-    for (std::size_t q = 0; q < 7; ++q) {
-        rounds[q] = counts[(phase + q) % 7];
+    // Every run is 448 blocks, a whole number of schedules, so all runs start at the same phase.
+    const auto phase = static_cast<std::size_t>(firstBlockIndex % ScheduleLength);
+    int rounds[ScheduleLength];
+    for (std::size_t q = 0; q < ScheduleLength; ++q) {
+        rounds[q] = counts[(phase + q) % ScheduleLength];
     }
     std::size_t k = 0;
     for (; k + Avx512RunBlocks <= blockCount; k += Avx512RunBlocks) {
-        TransformRun(direction, s, rounds, in + 8 * k, out + 8 * k);
+        TransformRun(direction, s, rounds, in + BlockSize * k, out + BlockSize * k);
     }
     if (k < blockCount) {
-        alignas(64) std::uint8_t scratch[8 * Avx512RunBlocks] = {};
-        const std::size_t bytes = 8 * (blockCount - k);
-        std::memcpy(scratch, in + 8 * k, bytes);
+        alignas(64) std::uint8_t scratch[BlockSize * Avx512RunBlocks] = {};
+        const std::size_t bytes = BlockSize * (blockCount - k);
+        std::memcpy(scratch, in + BlockSize * k, bytes);
         TransformRun(direction, s, rounds, scratch, scratch);
-        std::memcpy(out + 8 * k, scratch, bytes);
+        std::memcpy(out + BlockSize * k, scratch, bytes);
     }
 }
 
@@ -314,8 +309,8 @@ bool Avx512Supported() {
 }
 
 // Never called: the dispatch asks Avx512Supported() first.
-void TransformBlocksAvx512(const Avx512Direction&, const std::array<int, 7>&, const std::uint8_t*,
-                           std::uint8_t*, std::size_t, std::uint64_t) {}
+void TransformBlocksAvx512(const Avx512Direction&, const std::array<int, ScheduleLength>&,
+                           const std::uint8_t*, std::uint8_t*, std::size_t, std::uint64_t) {}
 
 #endif
 

@@ -5,7 +5,6 @@
 
 #include "cipher/cipher.h"
 #include "cipher/network.h"
-#include "cipher/tables.h"
 
 namespace jiami {
 
@@ -32,14 +31,6 @@ void Permute(const std::int32_t (&permutation)[64], const std::uint8_t* in, std:
         }
         out[r] = static_cast<std::uint8_t>(byte);
     }
-}
-
-void PermuteBits(const std::uint8_t* in, std::uint8_t* out) {
-    Permute(Tables.BitPermutation, in, out);
-}
-
-void PermuteBitsInverse(const std::uint8_t* in, std::uint8_t* out) {
-    Permute(Tables.InverseBitPermutation, in, out);
 }
 
 void PermuteBits(const KeyTables& key, const std::uint8_t* in, std::uint8_t* out) {

@@ -8,21 +8,8 @@
 
 #include "cipher/cipher.h"
 #include "cipher/network.h"
-#include "cipher/tables.h"
 
 namespace jiami {
-
-namespace {
-
-void ConvertToSignedForm(BitTable& table) {
-    for (auto& row : table) {
-        for (auto& bit : row) {
-            bit = ToSignedForm(bit);
-        }
-    }
-}
-
-}  // namespace
 
 // The sums over eight columns at once fit one AVX2 register where the processor has it; the
 // start-up compiles the fast path through here.
@@ -103,17 +90,6 @@ void RunNetwork(const BitTable& match, const BitTable& output, const std::uint8_
         }
         out[k] = static_cast<std::uint8_t>(byte);
     }
-}
-
-void ColumnSubstitute(const std::uint8_t* in, std::uint8_t* out) {
-    ConvertToSignedForm(Tables.ByteBitTable);
-    RunNetwork(Tables.ByteBitTable, Tables.SubstitutionBitTable, in, out, nullptr);
-}
-
-void ColumnSubstituteInverse(const std::uint8_t* in, std::uint8_t* out) {
-    ConvertToSignedForm(Tables.SubstitutionBitTable);
-    ConvertToSignedForm(Tables.ByteBitTable);
-    RunNetwork(Tables.SubstitutionBitTable, Tables.ByteBitTable, in, out, nullptr);
 }
 
 // A KeyTables never changes: its network runs on the working copy converted when it was built.

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: MIT
-#include "cipher/tables.h"
-
+// A key's tables: drawn from its generator, then the network's signed copy and the bulk path.
 #include <stdexcept>
 #include <utility>
 
 #include "cipher/cipher.h"
 #include "cipher/fast.h"
+#include "cipher/generator.h"
 #include "cipher/network.h"
 
 namespace jiami {
 
-CipherTables Tables{};
-
 namespace {
-
-// The key behind the process-wide tables and their bulk path; null until BuildCipherTables.
-std::shared_ptr<const KeyTables> ProcessKeyTables;
 
 void CheckSchedule(const std::array<int, ScheduleLength>& schedule) {
     for (int rounds : schedule) {
@@ -29,14 +24,6 @@ void FillBits(std::int32_t (&row)[8], int value) {
     for (int k = 0; k < 8; ++k) {
         row[k] = value % 2;
         value /= 2;
-    }
-}
-
-void ConvertToSignedForm(BitTable& table) {
-    for (auto& row : table) {
-        for (auto& bit : row) {
-            bit = ToSignedForm(bit);
-        }
     }
 }
 
@@ -113,23 +100,6 @@ std::shared_ptr<const KeyTables> BuildKeyTables(const CipherKey& key) {
 std::shared_ptr<const KeyTables> WithRoundSchedule(
     const KeyTables& key, const std::array<int, ScheduleLength>& roundSchedule) {
     return std::make_shared<const KeyTables>(key, roundSchedule);
-}
-
-void BuildCipherTables(const CipherKey& key) {
-    std::shared_ptr<const KeyTables> built = BuildKeyTables(key);
-    Tables = built->Tables();
-    ProcessKeyTables = std::move(built);
-}
-
-int RoundCount(std::uint64_t blockIndex) {
-    return Tables.RoundSchedule[blockIndex % ScheduleLength] + 1;
-}
-
-const KeyTables& ProcessWideKeyTables() {
-    if (!ProcessKeyTables) {
-        throw std::logic_error("the cipher tables are not built");
-    }
-    return *ProcessKeyTables;
 }
 
 }  // namespace jiami

@@ -248,12 +248,13 @@ std::uint32_t ParseSeed(const std::string& value, const Lines& lines) {
     return seed;
 }
 
-std::array<int, 7> ParseRoundSchedule(const std::string& value, const Lines& lines) {
-    if (value.size() != 7 || value.find_first_not_of("0123456789") != std::string::npos) {
+std::array<int, ScheduleLength> ParseRoundSchedule(const std::string& value, const Lines& lines) {
+    if (value.size() != ScheduleLength ||
+        value.find_first_not_of("0123456789") != std::string::npos) {
         FailValue(lines, "cipher/roundSchedule", "exactly seven digits 0-9");
     }
-    std::array<int, 7> schedule{};
-    for (std::size_t i = 0; i < 7; ++i) {
+    std::array<int, ScheduleLength> schedule{};
+    for (std::size_t i = 0; i < ScheduleLength; ++i) {
         schedule[i] = value[i] - '0';
     }
     return schedule;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "cipher/generator.h"
 #include "test_support.h"
 
 namespace jiami {

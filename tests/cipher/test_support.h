@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cipher/cipher.h"
-#include "cipher/tables.h"
+#include "cipher/process_wide.h"
 
 namespace jiami::test {
 
@@ -19,18 +19,12 @@ inline constexpr std::uint64_t RandomSeed = 20030301;
 
 inline Block ToBlock(std::uint64_t v) {
     Block b;
-    for (int i = 0; i < 8; ++i) {
-        b[i] = static_cast<std::uint8_t>(v >> (8 * i));
-    }
+    StoreLittleEndian64(b.data(), v);
     return b;
 }
 
 inline std::uint64_t ToWord(const Block& b) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | b[i];
-    }
-    return v;
+    return LoadLittleEndian64(b.data());
 }
 
 inline std::vector<Block> RandomBlocks(std::size_t count, std::uint64_t seed = RandomSeed) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "cipher/cipher.h"
+#include "cipher/process_wide.h"
 #include "cli_runner.h"
 
 namespace jiami::test {

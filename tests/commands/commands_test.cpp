@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cipher/tables.h"
 #include "commands/errors.h"
 #include "flow_support.h"
 #include "support/child_process.h"

@@ -22,7 +22,7 @@
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
 #include "analysis/block_patterns.h"
-#include "cipher/tables.h"
+#include "cipher/process_wide.h"
 #include "commands/commands.h"
 #include "commands/text_buffer.h"
 #include "lab/aggregate_runner.h"

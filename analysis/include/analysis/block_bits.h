@@ -14,8 +14,14 @@
 namespace jiami {
 
 // Bits of a block as a word (bit n of the word = bit n of the block) and back.
-std::uint64_t BlockWord(const Block& block) noexcept;
-Block WordBlock(std::uint64_t word) noexcept;
+inline std::uint64_t BlockWord(const Block& block) noexcept {
+    return LoadLittleEndian64(block.data());
+}
+inline Block WordBlock(std::uint64_t word) noexcept {
+    Block block;
+    StoreLittleEndian64(block.data(), word);
+    return block;
+}
 
 // The value of column c (0..7): bit r of the result is bit c of byte r.
 int ColumnValue(const Block& block, int column) noexcept;

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// Inside the cipher library: the network and the permutation shared by both ways of holding a
-// key's tables, and the way into a KeyTables' private parts.
+// Inside the cipher library: the network and the permutation behind the layers, the drawing of
+// a key's tables, and the way into a KeyTables' private parts.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "cipher/cipher.h"
@@ -10,6 +11,18 @@
 namespace jiami {
 
 using BitTable = std::int32_t[256][8];
+
+// One block's bits, row r = byte r, column c = bit c, each bit as a 32-bit integer.
+using BitMatrix = std::array<std::array<std::int32_t, 8>, 8>;
+
+// Every bit of `table` in signed form.
+inline void ConvertToSignedForm(BitTable& table) {
+    for (auto& row : table) {
+        for (auto& bit : row) {
+            bit = ToSignedForm(bit);
+        }
+    }
+}
 
 // The threshold network with `match` as the matching weights (in signed form) and `output` as
 // the output weights (either form). Fills `firings` when it is not null.
@@ -22,10 +35,6 @@ void Permute(const std::int32_t (&permutation)[64], const std::uint8_t* in, std:
 // Draws the tables for `key` into `tables`, all in plain form, schedule included. The key must
 // have been checked.
 void DrawCipherTables(const CipherKey& key, CipherTables& tables);
-
-// The KeyTables behind the process-wide tables; throws std::logic_error before
-// BuildCipherTables.
-const KeyTables& ProcessWideKeyTables();
 
 struct KeyTablesAccess {
     static const CipherTables& Signed(const KeyTables& key) { return key.signed_; }

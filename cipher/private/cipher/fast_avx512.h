@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cipher/cipher.h"
+
 namespace jiami {
 
 // One direction, in the transposed domain with the bits of every byte reversed (the form the
@@ -36,11 +38,12 @@ void CompileAvx512Direction(const std::uint8_t (&substitution)[256],
 // `blockCount` blocks through `direction`, the first with index `firstBlockIndex`. Runs of
 // 448 blocks go through the vector registers; a last shorter run is padded into a scratch run.
 // Call only where Avx512Supported(). `in` may be `out`.
-void TransformBlocksAvx512(const Avx512Direction& direction, const std::array<int, 7>& counts,
-                           const std::uint8_t* in, std::uint8_t* out, std::size_t blockCount,
+void TransformBlocksAvx512(const Avx512Direction& direction,
+                           const std::array<int, ScheduleLength>& counts, const std::uint8_t* in,
+                           std::uint8_t* out, std::size_t blockCount,
                            std::uint64_t firstBlockIndex);
 
-// Blocks per run of the vector path: 64 blocks of each of the 7 round counts.
-inline constexpr std::size_t Avx512RunBlocks = 7 * 64;
+// Blocks per run of the vector path: 64 blocks of each of the schedule's round counts.
+inline constexpr std::size_t Avx512RunBlocks = ScheduleLength * 64;
 
 }  // namespace jiami
