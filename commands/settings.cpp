@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -388,11 +387,6 @@ Settings ParseSettings(std::string_view text, const std::filesystem::path& file)
         }
     }
     return settings;
-}
-
-void DisableCoreDumps() {
-    const rlimit none{0, 0};
-    ::setrlimit(RLIMIT_CORE, &none);  // lowering a limit is always allowed
 }
 
 std::filesystem::path DriveFolder(const Settings& settings) {

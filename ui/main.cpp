@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <iostream>
 
+#include "commands/core_dumps.h"
 #include "commands/settings.h"
 #include "commands/signals.h"
 #include "ui/command_line.h"

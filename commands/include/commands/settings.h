@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "cipher/cipher.h"
+#include "commands/core_dumps.h"  // every program that reads the key turns core dumps off first
 
 namespace jiami {
 
@@ -42,10 +43,6 @@ Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind = Set
 
 // The same from the file's text, by the same rules; `file` only names it in messages.
 Settings ParseSettings(std::string_view text, const std::filesystem::path& file);
-
-// Turns core dumps off for good (RLIMIT_CORE 0, soft and hard): the key read from the settings
-// is in the process's memory, and a core file would keep it on disk. Programs call it first.
-void DisableCoreDumps();
 
 // The drive folder of the settings: `drive`, or the current working directory when empty.
 std::filesystem::path DriveFolder(const Settings& settings);
