@@ -20,36 +20,15 @@ cmake --build "$build" --target window_startup lab_startup -j 8 >/dev/null
 form=$(realpath "$build/bench/window_startup")
 lab=$(realpath "$build/bench/lab_startup")
 
+# shellcheck source=bench/bench_display.sh
+source bench/bench_display.sh
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    bench_stop_display
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-case "$platform" in
-offscreen)
-    export QT_QPA_PLATFORM=offscreen
-    ;;
-xvfb)
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || { echo "lab_startup: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
-    ;;
-*)
-    echo "lab_startup: JIAMI_BENCH_PLATFORM is offscreen or xvfb, not $platform" >&2
-    exit 2
-    ;;
-esac
+bench_start_display lab_startup "$platform" 1280x800 "$work"
 
 # Both read the settings and the main window writes xf.txt: an empty folder, no settings.
 mkdir -p "$work/drive" "$work/config"

@@ -18,36 +18,15 @@ cmake -S . -B "$build" -DJIAMI_BENCH=ON >/dev/null  # the benchmarks are off by 
 cmake --build "$build" --target window_startup -j 6 >/dev/null
 bin=$(realpath "$build/bench/window_startup")
 
+# shellcheck source=bench/bench_display.sh
+source bench/bench_display.sh
 work=$(mktemp -d)
-xvfb_pid=
 cleanup() {
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    bench_stop_display
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-case "$platform" in
-offscreen)
-    export QT_QPA_PLATFORM=offscreen
-    ;;
-xvfb)
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || { echo "window_startup: Xvfb did not start" >&2; exit 1; }
-    export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
-    ;;
-*)
-    echo "window_startup: JIAMI_BENCH_PLATFORM is offscreen or xvfb, not $platform" >&2
-    exit 2
-    ;;
-esac
+bench_start_display window_startup "$platform" 1024x768 "$work"
 
 # The window writes xf.txt in its folder and reads the settings: an empty folder, no settings.
 mkdir -p "$work/drive" "$work/config"
