@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The key the lab works with: the settings' key, read once at start, or a key the learner types
-// for this session. A typed key lives only in this object: it is never saved, and nothing the
-// lab does reaches the process-wide tables that the file commands use. The settings' seed is
+// for this session. A typed key lives only in this object: it is never saved, and the file
+// commands, which build their own tables from the settings, never see it. The settings' seed is
 // never given out as text.
 #pragma once
 
