@@ -65,7 +65,7 @@ done | awk -v platform="$platform" -v runs="$runs" '
 # a moment that depends on the display server).
 if [ "$platform" = offscreen ] && command -v valgrind >/dev/null; then
     count() {
-        valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null |
+        valgrind --tool=callgrind --callgrind-out-file="$work/callgrind.out" "$@" 2>&1 >/dev/null |
             sed -n 's/.*Collected : //p'
     }
     form_ir=$(count "$form" form)
