@@ -33,21 +33,6 @@ qsizetype BlockEnd(QStringView text, qsizetype start, qsizetype length) {
     return end;
 }
 
-bool HasLineLongerThan(QStringView text, qsizetype length) {
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0) {
-            end = text.size();
-        }
-        if (end - start > length) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -57,33 +42,38 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 void TMemo::SetText(const QString& text) {
     continuations_.clear();
     const qsizetype length = BlockLength();
-    if (!HasLineLongerThan(text, length)) {
-        setPlainText(text);
-        document()->setModified(false);
-        return;
-    }
 
-    // The text with a '\n' at each continuation, and where they are.
+    // The text with a '\n' between blocks and a U+2028 between the lines that share a block, and
+    // where the continuations are.
     QString shown;
     shown.reserve(text.size() + text.size() / length + 1);
     std::vector<qsizetype> separators;
+    qsizetype blockStart = 0;  // where the block being filled starts in `shown`
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0) {
             end = text.size();
         }
+        if (start > 0) {
+            // The line break before this line: the line joins the block being filled if it fits
+            // there whole (a long line starts a block of its own).
+            if (shown.size() - blockStart + 1 + (end - start) <= length) {
+                shown += QChar::LineSeparator;
+            } else {
+                shown += u'\n';
+                blockStart = shown.size();
+            }
+        }
         while (end - start > length) {
             const qsizetype blockEnd = BlockEnd(text, start, length);
             shown += QStringView(text).sliced(start, blockEnd - start);
             separators.push_back(shown.size());
             shown += u'\n';
+            blockStart = shown.size();
             start = blockEnd;
         }
         shown += QStringView(text).sliced(start, end - start);
-        if (end < text.size()) {
-            shown += u'\n';
-        }
         start = end + 1;
     }
 
@@ -105,7 +95,9 @@ void TMemo::SetText(const QString& text) {
 }
 
 QString TMemo::Text() const {
-    return WithoutContinuations(document()->toRawText(), 0);
+    QString text = WithoutContinuations(document()->toRawText(), 0);
+    text.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+    return text;
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
