@@ -13,6 +13,8 @@
 //            hex      one line of 1 MiB of hexadecimal digits
 //     --bytes N  every case N bytes instead (to measure slow builds on smaller files)
 //     --keys K   characters typed at the end (default 10)
+//     --shot P   saves the window as P-CASE-end.png once typed at the end, and as P-CASE-half.png
+//                with the vertical scroll bar then moved to half its range
 // Each case runs in a process of its own. Prints one line per case: open (click to text shown),
 // end (Ctrl+End to painted), their sum, the median and slowest keystroke, and the process's peak
 // resident memory. Run with QT_QPA_PLATFORM=offscreen or under Xvfb.
@@ -22,6 +24,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <algorithm>
@@ -145,7 +148,7 @@ double Seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-bool RunCase(const std::string& name, std::size_t bytes, int keys) {
+bool RunCase(const std::string& name, std::size_t bytes, int keys, const std::string& shot) {
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
     const std::filesystem::path file = root / (name + ".txt");
@@ -197,6 +200,19 @@ bool RunCase(const std::string& name, std::size_t bytes, int keys) {
     const double median = keystrokes.empty() ? 0 : keystrokes[keystrokes.size() / 2];
     const double slowest = keystrokes.empty() ? 0 : keystrokes.back();
 
+    if (!shot.empty()) {
+        form.grab().save(QString::fromStdString(shot + "-" + name + "-end.png"));
+        QScrollBar* bar = memo->verticalScrollBar();
+        std::printf("%-8s scroll bar at %d of %d\n", name.c_str(), bar->value(), bar->maximum());
+        before = counter.paints;
+        bar->setValue(bar->maximum() / 2);
+        WaitForPaint(counter, before);
+        std::printf("%-8s half: scroll bar at %d of %d, first line shown %d\n", name.c_str(),
+                    bar->value(), bar->maximum(),
+                    memo->cursorForPosition(QPoint(0, 0)).blockNumber());
+        form.grab().save(QString::fromStdString(shot + "-" + name + "-half.png"));
+    }
+
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
@@ -214,7 +230,8 @@ bool RunCase(const std::string& name, std::size_t bytes, int keys) {
 }
 
 // Runs one case in a child process, so that each case's peak memory is its own.
-bool RunCaseAlone(int argc, char* argv[], const std::string& name, std::size_t bytes, int keys) {
+bool RunCaseAlone(int argc, char* argv[], const std::string& name, std::size_t bytes, int keys,
+                  const std::string& shot) {
     std::fflush(stdout);
     const pid_t child = fork();
     if (child < 0) {
@@ -224,7 +241,7 @@ bool RunCaseAlone(int argc, char* argv[], const std::string& name, std::size_t b
     if (child == 0) {
         QApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("jiami"));
-        std::_Exit(RunCase(name, bytes, keys) ? 0 : 1);
+        std::_Exit(RunCase(name, bytes, keys, shot) ? 0 : 1);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child) {
@@ -239,6 +256,7 @@ bool RunCaseAlone(int argc, char* argv[], const std::string& name, std::size_t b
 int main(int argc, char* argv[]) {
     std::optional<std::size_t> bytes;
     int keys = 10;
+    std::string shot;
     std::vector<std::string> cases;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -246,6 +264,8 @@ int main(int argc, char* argv[]) {
             bytes = std::stoul(argv[++i]);
         } else if (arg == "--keys" && i + 1 < argc) {
             keys = std::stoi(argv[++i]);
+        } else if (arg == "--shot" && i + 1 < argc) {
+            shot = argv[++i];
         } else {
             cases.push_back(arg);
         }
@@ -255,7 +275,7 @@ int main(int argc, char* argv[]) {
     }
     bool ok = true;
     for (const std::string& name : cases) {
-        ok = RunCaseAlone(argc, argv, name, bytes.value_or(DefaultBytes(name)), keys) && ok;
+        ok = RunCaseAlone(argc, argv, name, bytes.value_or(DefaultBytes(name)), keys, shot) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 #include "ui/memo.h"
 
 #include <QChar>
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
@@ -92,6 +93,7 @@ void TMemo::SetText(const QString& text) {
     }
     editBlock.endEditBlock();
     document()->setModified(false);
+    EstimateLineCounts();
 }
 
 QString TMemo::Text() const {
@@ -143,10 +145,18 @@ QMimeData* TMemo::createMimeDataFromSelection() const {
 qsizetype TMemo::BlockLength() const {
     // A whole number of lines of digits, so that a long line of letters or digits (in a face
     // whose Latin is of one width) wraps across its blocks as it would in one block.
+    const qsizetype perLine = DigitsPerLine();
+    if (perLine <= 0 || perLine >= LongestBlock) {
+        return LongestBlock;
+    }
+    return LongestBlock / perLine * perLine;
+}
+
+qsizetype TMemo::DigitsPerLine() const {
     // The editor wraps at the width of its viewport, known once it is shown.
     const qreal width = viewport()->width() - 2 * document()->documentMargin();
-    if (!isVisible() || width <= 0) {
-        return LongestBlock;
+    if (!isVisible() || width <= 0 || lineWrapMode() == NoWrap) {
+        return 0;
     }
     QTextLayout digits(QString(LongestBlock, u'0'), document()->defaultFont());
     digits.setTextOption(document()->defaultTextOption());
@@ -154,11 +164,53 @@ qsizetype TMemo::BlockLength() const {
     QTextLine line = digits.createLine();
     line.setLineWidth(width);
     digits.endLayout();
-    const qsizetype perLine = line.textLength();
-    if (perLine <= 0 || perLine >= LongestBlock) {
-        return LongestBlock;
+    return line.textLength();
+}
+
+void TMemo::EstimateLineCounts() {
+    // The editor lays out only the blocks it shows and counts every other block as one line,
+    // and its vertical scroll bar counts lines: a block of many short lines counted as one
+    // would make the bar's range a small part of the text's. So a block not laid out counts
+    // its lines, each as many screen lines as it would take in digits. Laying a block out
+    // replaces the estimate by the true count.
+    estimatedWidth_ = viewport()->width();
+    const qsizetype perLine = DigitsPerLine();
+    bool changed = false;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible() || block.layout()->lineCount() > 0) {
+            continue;
+        }
+        const QString text = block.text();
+        int lines = 0;
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype separator = text.indexOf(QChar::LineSeparator, start);
+            const qsizetype length = (separator < 0 ? text.size() : separator) - start;
+            lines += perLine > 0 && length > perLine
+                         ? static_cast<int>((length + perLine - 1) / perLine)
+                         : 1;
+            if (separator < 0) {
+                break;
+            }
+            start = separator + 1;
+        }
+        if (block.lineCount() != lines) {
+            block.setLineCount(lines);
+            changed = true;
+        }
     }
-    return LongestBlock / perLine * perLine;
+    if (changed) {
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    // A new width lays the document out anew, every block counted as one line again.
+    QPlainTextEdit::resizeEvent(event);
+    if (viewport()->width() != estimatedWidth_) {
+        EstimateLineCounts();
+    }
 }
 
 bool TMemo::IsContinuation(int separator) const {

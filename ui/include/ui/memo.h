@@ -19,6 +19,7 @@
 
 class QKeyEvent;
 class QMimeData;
+class QResizeEvent;
 
 namespace jiami {
 
@@ -41,9 +42,12 @@ class TMemo : public QPlainTextEdit {
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     qsizetype BlockLength() const;
+    qsizetype DigitsPerLine() const;
+    void EstimateLineCounts();
     bool IsContinuation(int separator) const;
     void KeepContinuations(int from);
     QString WithoutContinuations(const QString& raw, int from) const;
@@ -51,6 +55,7 @@ class TMemo : public QPlainTextEdit {
     // Each selects one continuation. The document moves them with every edit; an edit that
     // removes the separator leaves the cursor without a selection.
     std::vector<QTextCursor> continuations_;
+    int estimatedWidth_ = -1;  // the viewport's width when the line counts were estimated
 };
 
 }  // namespace jiami
