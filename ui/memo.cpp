@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "ui/memo.h"
 
-#include <QChar>
 #include <QAbstractTextDocumentLayout>
+#include <QChar>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
