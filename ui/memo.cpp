@@ -2,10 +2,13 @@
 #include "ui/memo.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QChar>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStringView>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -205,12 +208,64 @@ void TMemo::EstimateLineCounts() {
     }
 }
 
-void TMemo::resizeEvent(QResizeEvent* event) {
-    // A new width lays the document out anew, every block counted as one line again.
-    QPlainTextEdit::resizeEvent(event);
-    if (viewport()->width() != estimatedWidth_) {
-        EstimateLineCounts();
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    tripleClick_.start();
+    tripleClickPoint_ = event->position().toPoint();
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const bool triple =
+        event->button() == Qt::LeftButton && tripleClick_.isValid() &&
+        tripleClick_.elapsed() < QApplication::doubleClickInterval() &&
+        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    if (!triple) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
     }
+    tripleClick_.invalidate();
+    // The editor selects the clicked block and its line break, and shows the selection's end;
+    // a block holds many lines, so the selection shrinks to the clicked line and its line
+    // break, and the view stays where it was.
+    const int clicked = cursorForPosition(point).position();
+    const int scrolled = verticalScrollBar()->value();
+    QPlainTextEdit::mousePressEvent(event);
+    const QTextBlock block = document()->findBlock(clicked);
+    const QString text = block.text();
+    const qsizetype at = clicked - block.position();
+    const qsizetype before = at == 0 ? -1 : text.lastIndexOf(QChar::LineSeparator, at - 1);
+    const qsizetype after = text.indexOf(QChar::LineSeparator, at);
+    if (before < 0 && after < 0) {
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(block.position() + static_cast<int>(before + 1));
+    if (after >= 0) {
+        cursor.setPosition(block.position() + static_cast<int>(after + 1), QTextCursor::KeepAnchor);
+    } else if (block.next().isValid()) {
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    // A new width lays the document out anew, every block counted as one line again, which
+    // moves the view to another line: the line shown at the top stays there.
+    const int top = cursorForPosition(QPoint(0, fontMetrics().lineSpacing() / 2)).position();
+    QPlainTextEdit::resizeEvent(event);
+    if (viewport()->width() == estimatedWidth_) {
+        return;
+    }
+    EstimateLineCounts();
+    const QTextBlock block = document()->findBlock(top);
+    document()->documentLayout()->blockBoundingRect(block);  // lays the block out
+    const QTextLine line = block.layout()->lineForTextPosition(top - block.position());
+    verticalScrollBar()->setValue(block.firstLineNumber() +
+                                  (line.isValid() ? line.lineNumber() : 0));
 }
 
 bool TMemo::IsContinuation(int separator) const {
