@@ -37,6 +37,36 @@ qsizetype BlockEnd(QStringView text, qsizetype start, qsizetype length) {
     return end;
 }
 
+// Joins the lines of `text` ('\n' between them) in blocks of at most `length` characters, each
+// as many whole lines as fit, by turning every '\n' but those between blocks into U+2028.
+// False, and `text` half done, if a line is longer than `length`.
+bool JoinShortLines(QString& text, qsizetype length) {
+    char16_t* const data = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype blockStart = 0;
+    qsizetype lineStart = 0;
+    qsizetype lastSeparator = -1;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && data[i] != u'\n') {
+            continue;
+        }
+        if (i - lineStart > length) {
+            return false;
+        }
+        if (i - blockStart > length) {
+            // The line ending here does not fit the block: it starts the next.
+            data[lastSeparator] = u'\n';
+            blockStart = lastSeparator + 1;
+        }
+        if (i < size) {
+            data[i] = QChar::LineSeparator;
+            lastSeparator = i;
+            lineStart = i + 1;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
@@ -48,8 +78,15 @@ void TMemo::SetText(const QString& text) {
     const qsizetype length = BlockLength();
 
     // The text with a '\n' between blocks and a U+2028 between the lines that share a block, and
-    // where the continuations are.
-    QString shown;
+    // where the continuations are. Without long lines, the line breaks are changed in place.
+    QString shown = text;
+    if (JoinShortLines(shown, length)) {
+        setPlainText(shown);
+        document()->setModified(false);
+        EstimateLineCounts();
+        return;
+    }
+    shown.clear();
     shown.reserve(text.size() + text.size() / length + 1);
     std::vector<qsizetype> separators;
     qsizetype blockStart = 0;  // where the block being filled starts in `shown`
