@@ -38,7 +38,7 @@ class TMemo : public QPlainTextEdit {
     Q_OBJECT
 
   public:
-    // The most characters of one line that one block holds.
+    // The most characters that one block holds, of one long line or of short lines together.
     static constexpr qsizetype LongestBlock = 1024;
 
     explicit TMemo(QWidget* parent = nullptr);
