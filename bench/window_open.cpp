@@ -4,20 +4,27 @@
 // the end of the text as Ctrl+End does and waits until the text area has painted it. Then types
 // characters at the end, one at a time, each timed until it is painted.
 //   window_open [--bytes N] [--keys K] [CASE...]
-//     CASE   lines    16 MiB of short lines (CR LF), the case the others are compared with
-//            letters  one line of 16 MiB of letters a-z: no place to break a line
+//     CASE   lines    16 MiB of short lines (CR LF), 3 to 10 words each
+//            empty    8 Mi empty lines (CR LF), 16 MiB
+//            six      2 Mi lines of 6 letters each (CR LF), 16 MiB
+//            letters  one line of 16 MiB of letters a-z: no place to break a line, the case
+//                     the others are compared with
 //            random   one line of 16 MiB of random bytes (no NUL, CR or LF), as yf.txt is
 //            hex      one line of 1 MiB of hexadecimal digits
 //     --bytes N  every case N bytes instead (to measure slow builds on smaller files)
 //     --keys K   characters typed at the end (default 10)
-// Prints one line per case: open (click to text shown), end (Ctrl+End to painted), their sum,
-// and the median and slowest keystroke. Run with QT_QPA_PLATFORM=offscreen or under Xvfb.
+//     --shot P   saves the window as P-CASE-end.png once typed at the end, and as P-CASE-half.png
+//                with the vertical scroll bar then moved to half its range
+// Each case runs in a process of its own. Prints one line per case: open (click to text shown),
+// end (Ctrl+End to painted), their sum, the median and slowest keystroke, and the process's peak
+// resident memory. Run with QT_QPA_PLATFORM=offscreen or under Xvfb.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <algorithm>
@@ -30,6 +37,10 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
@@ -55,6 +66,19 @@ std::string MakeCase(const std::string& name, std::size_t bytes) {
             }
             line += "\r\n";
             text += line;
+        }
+        text.resize(bytes);
+    } else if (name == "empty") {
+        while (text.size() < bytes) {
+            text += "\r\n";
+        }
+        text.resize(bytes);
+    } else if (name == "six") {
+        while (text.size() < bytes) {
+            for (int i = 0; i < 6; ++i) {
+                text += static_cast<char>('a' + random() % 26);
+            }
+            text += "\r\n";
         }
         text.resize(bytes);
     } else if (name == "letters") {
@@ -124,7 +148,7 @@ double Seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
 }
 
-bool RunCase(const std::string& name, std::size_t bytes, int keys) {
+bool RunCase(const std::string& name, std::size_t bytes, int keys, const std::string& shot) {
     QTemporaryDir folder;
     const std::filesystem::path root = folder.path().toStdString();
     const std::filesystem::path file = root / (name + ".txt");
@@ -176,10 +200,26 @@ bool RunCase(const std::string& name, std::size_t bytes, int keys) {
     const double median = keystrokes.empty() ? 0 : keystrokes[keystrokes.size() / 2];
     const double slowest = keystrokes.empty() ? 0 : keystrokes.back();
 
+    if (!shot.empty()) {
+        form.grab().save(QString::fromStdString(shot + "-" + name + "-end.png"));
+        QScrollBar* bar = memo->verticalScrollBar();
+        std::printf("%-8s scroll bar at %d of %d\n", name.c_str(), bar->value(), bar->maximum());
+        before = counter.paints;
+        bar->setValue(bar->maximum() / 2);
+        WaitForPaint(counter, before);
+        std::printf("%-8s half: scroll bar at %d of %d, first line shown %d\n", name.c_str(),
+                    bar->value(), bar->maximum(),
+                    memo->cursorForPosition(QPoint(0, 0)).blockNumber());
+        form.grab().save(QString::fromStdString(shot + "-" + name + "-half.png"));
+    }
+
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "%-8s %9zu bytes  open %7.3f s  end %7.3f s  total %7.3f s  "
-        "key median %6.1f ms, slowest %6.1f ms\n",
-        name.c_str(), bytes, opened, atEnd, opened + atEnd, median * 1000, slowest * 1000);
+        "key median %6.1f ms, slowest %6.1f ms  peak %5ld MiB\n",
+        name.c_str(), bytes, opened, atEnd, opened + atEnd, median * 1000, slowest * 1000,
+        usage.ru_maxrss / 1024);
     std::fflush(stdout);
     const std::size_t shown = static_cast<std::size_t>(memo->document()->characterCount());
     if (shown < bytes / 2) {
@@ -189,13 +229,34 @@ bool RunCase(const std::string& name, std::size_t bytes, int keys) {
     return !errors.failed;
 }
 
+// Runs one case in a child process, so that each case's peak memory is its own.
+bool RunCaseAlone(int argc, char* argv[], const std::string& name, std::size_t bytes, int keys,
+                  const std::string& shot) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) {
+        std::perror("window_open: fork");
+        return false;
+    }
+    if (child == 0) {
+        QApplication app(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("jiami"));
+        std::_Exit(RunCase(name, bytes, keys, shot) ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) {
+        std::perror("window_open: waitpid");
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("jiami"));
     std::optional<std::size_t> bytes;
     int keys = 10;
+    std::string shot;
     std::vector<std::string> cases;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -203,18 +264,18 @@ int main(int argc, char* argv[]) {
             bytes = std::stoul(argv[++i]);
         } else if (arg == "--keys" && i + 1 < argc) {
             keys = std::stoi(argv[++i]);
+        } else if (arg == "--shot" && i + 1 < argc) {
+            shot = argv[++i];
         } else {
             cases.push_back(arg);
         }
     }
     if (cases.empty()) {
-        cases = {"lines", "letters", "random", "hex"};
+        cases = {"lines", "empty", "six", "letters", "random", "hex"};
     }
-    const std::filesystem::path start = std::filesystem::current_path();
     bool ok = true;
     for (const std::string& name : cases) {
-        ok = RunCase(name, bytes.value_or(DefaultBytes(name)), keys) && ok;
-        std::filesystem::current_path(start);
+        ok = RunCaseAlone(argc, argv, name, bytes.value_or(DefaultBytes(name)), keys, shot) && ok;
     }
     return ok ? 0 : 1;
 }

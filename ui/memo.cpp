@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "ui/memo.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QChar>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStringView>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -33,19 +37,34 @@ qsizetype BlockEnd(QStringView text, qsizetype start, qsizetype length) {
     return end;
 }
 
-bool HasLineLongerThan(QStringView text, qsizetype length) {
-    qsizetype start = 0;
-    while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0) {
-            end = text.size();
+// Joins the lines of `text` ('\n' between them) in blocks of at most `length` characters, each
+// as many whole lines as fit, by turning every '\n' but those between blocks into U+2028.
+// False, and `text` half done, if a line is longer than `length`.
+bool JoinShortLines(QString& text, qsizetype length) {
+    char16_t* const data = reinterpret_cast<char16_t*>(text.data());
+    const qsizetype size = text.size();
+    qsizetype blockStart = 0;
+    qsizetype lineStart = 0;
+    qsizetype lastSeparator = -1;
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && data[i] != u'\n') {
+            continue;
         }
-        if (end - start > length) {
-            return true;
+        if (i - lineStart > length) {
+            return false;
         }
-        start = end + 1;
+        if (i - blockStart > length) {
+            // The line ending here does not fit the block: it starts the next.
+            data[lastSeparator] = u'\n';
+            blockStart = lastSeparator + 1;
+        }
+        if (i < size) {
+            data[i] = QChar::LineSeparator;
+            lastSeparator = i;
+            lineStart = i + 1;
+        }
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -57,33 +76,45 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
 void TMemo::SetText(const QString& text) {
     continuations_.clear();
     const qsizetype length = BlockLength();
-    if (!HasLineLongerThan(text, length)) {
-        setPlainText(text);
+
+    // The text with a '\n' between blocks and a U+2028 between the lines that share a block, and
+    // where the continuations are. Without long lines, the line breaks are changed in place.
+    QString shown = text;
+    if (JoinShortLines(shown, length)) {
+        setPlainText(shown);
         document()->setModified(false);
+        EstimateLineCounts();
         return;
     }
-
-    // The text with a '\n' at each continuation, and where they are.
-    QString shown;
+    shown.clear();
     shown.reserve(text.size() + text.size() / length + 1);
     std::vector<qsizetype> separators;
+    qsizetype blockStart = 0;  // where the block being filled starts in `shown`
     qsizetype start = 0;
     while (start <= text.size()) {
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0) {
             end = text.size();
         }
+        if (start > 0) {
+            // The line break before this line: the line joins the block being filled if it fits
+            // there whole (a long line starts a block of its own).
+            if (shown.size() - blockStart + 1 + (end - start) <= length) {
+                shown += QChar::LineSeparator;
+            } else {
+                shown += u'\n';
+                blockStart = shown.size();
+            }
+        }
         while (end - start > length) {
             const qsizetype blockEnd = BlockEnd(text, start, length);
             shown += QStringView(text).sliced(start, blockEnd - start);
             separators.push_back(shown.size());
             shown += u'\n';
+            blockStart = shown.size();
             start = blockEnd;
         }
         shown += QStringView(text).sliced(start, end - start);
-        if (end < text.size()) {
-            shown += u'\n';
-        }
         start = end + 1;
     }
 
@@ -102,10 +133,13 @@ void TMemo::SetText(const QString& text) {
     }
     editBlock.endEditBlock();
     document()->setModified(false);
+    EstimateLineCounts();
 }
 
 QString TMemo::Text() const {
-    return WithoutContinuations(document()->toRawText(), 0);
+    QString text = WithoutContinuations(document()->toRawText(), 0);
+    text.replace(QChar::LineSeparator, QChar::ParagraphSeparator);
+    return text;
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
@@ -151,10 +185,18 @@ QMimeData* TMemo::createMimeDataFromSelection() const {
 qsizetype TMemo::BlockLength() const {
     // A whole number of lines of digits, so that a long line of letters or digits (in a face
     // whose Latin is of one width) wraps across its blocks as it would in one block.
+    const qsizetype perLine = DigitsPerLine();
+    if (perLine <= 0 || perLine >= LongestBlock) {
+        return LongestBlock;
+    }
+    return LongestBlock / perLine * perLine;
+}
+
+qsizetype TMemo::DigitsPerLine() const {
     // The editor wraps at the width of its viewport, known once it is shown.
     const qreal width = viewport()->width() - 2 * document()->documentMargin();
-    if (!isVisible() || width <= 0) {
-        return LongestBlock;
+    if (!isVisible() || width <= 0 || lineWrapMode() == NoWrap) {
+        return 0;
     }
     QTextLayout digits(QString(LongestBlock, u'0'), document()->defaultFont());
     digits.setTextOption(document()->defaultTextOption());
@@ -162,11 +204,105 @@ qsizetype TMemo::BlockLength() const {
     QTextLine line = digits.createLine();
     line.setLineWidth(width);
     digits.endLayout();
-    const qsizetype perLine = line.textLength();
-    if (perLine <= 0 || perLine >= LongestBlock) {
-        return LongestBlock;
+    return line.textLength();
+}
+
+void TMemo::EstimateLineCounts() {
+    // The editor lays out only the blocks it shows and counts every other block as one line,
+    // and its vertical scroll bar counts lines: a block of many short lines counted as one
+    // would make the bar's range a small part of the text's. So a block not laid out counts
+    // its lines, each as many screen lines as it would take in digits. Laying a block out
+    // replaces the estimate by the true count.
+    estimatedWidth_ = viewport()->width();
+    const qsizetype perLine = DigitsPerLine();
+    bool changed = false;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible() || block.layout()->lineCount() > 0) {
+            continue;
+        }
+        const QString text = block.text();
+        int lines = 0;
+        qsizetype start = 0;
+        while (true) {
+            const qsizetype separator = text.indexOf(QChar::LineSeparator, start);
+            const qsizetype length = (separator < 0 ? text.size() : separator) - start;
+            lines += perLine > 0 && length > perLine
+                         ? static_cast<int>((length + perLine - 1) / perLine)
+                         : 1;
+            if (separator < 0) {
+                break;
+            }
+            start = separator + 1;
+        }
+        if (block.lineCount() != lines) {
+            block.setLineCount(lines);
+            changed = true;
+        }
     }
-    return LongestBlock / perLine * perLine;
+    if (changed) {
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
+}
+
+void TMemo::mouseDoubleClickEvent(QMouseEvent* event) {
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    tripleClick_.start();
+    tripleClickPoint_ = event->position().toPoint();
+}
+
+void TMemo::mousePressEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    const bool triple =
+        event->button() == Qt::LeftButton && tripleClick_.isValid() &&
+        tripleClick_.elapsed() < QApplication::doubleClickInterval() &&
+        (point - tripleClickPoint_).manhattanLength() < QApplication::startDragDistance();
+    if (!triple) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    tripleClick_.invalidate();
+    // The editor selects the clicked block and its line break, and shows the selection's end;
+    // a block holds many lines, so the selection shrinks to the clicked line and its line
+    // break, and the view stays where it was.
+    const int clicked = cursorForPosition(point).position();
+    const int scrolled = verticalScrollBar()->value();
+    QPlainTextEdit::mousePressEvent(event);
+    const QTextBlock block = document()->findBlock(clicked);
+    const QString text = block.text();
+    const qsizetype at = clicked - block.position();
+    const qsizetype before = at == 0 ? -1 : text.lastIndexOf(QChar::LineSeparator, at - 1);
+    const qsizetype after = text.indexOf(QChar::LineSeparator, at);
+    if (before < 0 && after < 0) {
+        return;
+    }
+    QTextCursor cursor(document());
+    cursor.setPosition(block.position() + static_cast<int>(before + 1));
+    if (after >= 0) {
+        cursor.setPosition(block.position() + static_cast<int>(after + 1), QTextCursor::KeepAnchor);
+    } else if (block.next().isValid()) {
+        cursor.setPosition(block.next().position(), QTextCursor::KeepAnchor);
+    } else {
+        cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    }
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(scrolled);
+}
+
+void TMemo::resizeEvent(QResizeEvent* event) {
+    // A new width lays the document out anew, every block counted as one line again, which
+    // moves the view to another line: the line shown at the top stays there.
+    const int top = cursorForPosition(QPoint(0, fontMetrics().lineSpacing() / 2)).position();
+    QPlainTextEdit::resizeEvent(event);
+    if (viewport()->width() == estimatedWidth_) {
+        return;
+    }
+    EstimateLineCounts();
+    const QTextBlock block = document()->findBlock(top);
+    document()->documentLayout()->blockBoundingRect(block);  // lays the block out
+    const QTextLine line = block.layout()->lineForTextPosition(top - block.position());
+    verticalScrollBar()->setValue(block.firstLineNumber() +
+                                  (line.isValid() ? line.lineNumber() : 0));
 }
 
 bool TMemo::IsContinuation(int separator) const {

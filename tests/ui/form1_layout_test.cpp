@@ -39,12 +39,24 @@ const QStringList SongFamilies = {"SimSun", "宋体", "AR PL UMing CN", "WenQuan
 // The Song (Ming) faces whose Latin letters and space are half as wide as a Chinese character.
 const QStringList MingFamilies = {"SimSun", "宋体", "AR PL UMing CN"};
 
-// The block of the document that holds `text`, laid out.
-QTextBlock LaidOutBlock(QPlainTextEdit* memo, const QString& text) {
+// A line of the text area's text: the block of the document that holds it, laid out, and where
+// in the block it starts (short lines share a block).
+struct ShownLine {
+    QTextBlock block;
+    int start = 0;
+    bool isValid() const { return block.isValid(); }
+    QString text() const { return block.text().mid(start).section(QChar::LineSeparator, 0, 0); }
+};
+
+ShownLine LaidOutLine(QPlainTextEdit* memo, const QString& text) {
     for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
-        if (block.text() == text) {
-            memo->document()->documentLayout()->blockBoundingRect(block);
-            return block;
+        int start = 0;
+        for (const QString& line : block.text().split(QChar::LineSeparator)) {
+            if (line == text) {
+                memo->document()->documentLayout()->blockBoundingRect(block);
+                return {block, start};
+            }
+            start += static_cast<int>(line.size()) + 1;
         }
     }
     return {};
@@ -179,14 +191,14 @@ void Form1LayoutTest::poemTitleLinesUp() {
 
     // As the text area draws them: every byte of GBK one column, so the poet's name starts
     // where the 16-byte heading ends, and the eight x are half the heading.
-    const QTextBlock heading = LaidOutBlock(memo, QStringLiteral("这是一个示范表演"));
-    const QTextBlock title = LaidOutBlock(memo, QStringLiteral("春晓            Quorin"));
-    const QTextBlock start = LaidOutBlock(memo, QStringLiteral("xxxxxxxx"));
+    const ShownLine heading = LaidOutLine(memo, QStringLiteral("这是一个示范表演"));
+    const ShownLine title = LaidOutLine(memo, QStringLiteral("春晓            Quorin"));
+    const ShownLine start = LaidOutLine(memo, QStringLiteral("xxxxxxxx"));
     QVERIFY(heading.isValid() && title.isValid() && start.isValid());
     // x of a character position from the line's start, in pixels.
-    const auto x = [](const QTextBlock& block, int position) {
-        const QTextLine line = block.layout()->lineAt(0);
-        return line.cursorToX(position) - line.cursorToX(0);
+    const auto x = [](const ShownLine& shown, int position) {
+        const QTextLine line = shown.block.layout()->lineForTextPosition(shown.start);
+        return line.cursorToX(shown.start + position) - line.cursorToX(shown.start);
     };
     const qreal headingWidth = x(heading, 8);
     QVERIFY(headingWidth > 0);

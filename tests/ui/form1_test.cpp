@@ -193,6 +193,15 @@ void Form1Test::openedFileEncryptsByteForByte_data() {
     const QByteArray longLines = QByteArray(3000, 'a') + "\r\n" + QByteArray(2500, '7') + "\xff";
     QTest::newRow("long lines, untouched") << longLines << QString() << longLines + "\r\n";
     QTest::newRow("long lines, edited") << longLines << QStringLiteral("z") << longLines + "z\r\n";
+    // Many short lines, which share blocks of the text area's document.
+    QByteArray shortLines;
+    for (int i = 0; i < 5000; ++i) {
+        shortLines += i % 3 == 0 ? QByteArray() : QByteArray::number(i) + "\xd6\xd0";
+        shortLines += "\r\n";
+    }
+    shortLines += odd;
+    QTest::newRow("many short lines, edited")
+        << shortLines << QStringLiteral("z") << shortLines + "z\r\n";
     QTest::newRow("LF-only breaks become CR LF")
         << QByteArray("\xfe\x01\nb\n") << QString() << QByteArray("\xfe\x01\r\nb\r\n\xd5\xe2");
 }

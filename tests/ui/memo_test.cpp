@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The text area with lines longer than one of its blocks holds: the text comes back as it was
 // set, through edits next to the places where a line goes on in the next block, through undo
-// and copy; a long line of letters wraps as if it were in one block.
+// and copy; a long line of letters wraps as if it were in one block. Many short lines share
+// blocks: the text, edits and their undo, copy, the scroll bar and a triple click treat each
+// line as a line of its own.
 #include <QClipboard>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -38,6 +41,24 @@ QString Raw(QString text) {
     return text.replace(u'\n', QChar::ParagraphSeparator);
 }
 
+// `count` lines "0", "1", ... (no line break after the last).
+QString Numbered(int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) {
+        lines << QString::number(i);
+    }
+    return lines.join(u'\n');
+}
+
+// Where line `line` of `text` starts.
+int LineStart(const QString& text, int line) {
+    qsizetype at = 0;
+    for (int i = 0; i < line; ++i) {
+        at = text.indexOf(u'\n', at) + 1;
+    }
+    return static_cast<int>(at);
+}
+
 // A shown text area of the window's width, in a face whose letters are of one width.
 struct ShownMemo {
     TMemo memo;
@@ -65,6 +86,10 @@ class MemoTest : public QObject {
     void editsNextToAContinuation_data();
     void editsNextToAContinuation();
     void copyLeavesContinuationsOut();
+    void shortLinesShareBlocks();
+    void editsAcrossSharedLines_data();
+    void editsAcrossSharedLines();
+    void tripleClickSelectsOneLine();
 };
 
 void MemoTest::longLinesComeBackAsSet_data() {
@@ -81,6 +106,12 @@ void MemoTest::longLinesComeBackAsSet_data() {
         << QString(3 * Longest, QChar(0xdc81)) + QString::fromUtf16(u"中\xdcff") << true;
     QTest::newRow("a surrogate pair across a block's end")
         << Letters(Longest - 1) + QString::fromUtf16(u"\U0001F600") + Letters(Longest) << true;
+    QTest::newRow("many short lines") << Numbered(5000) + "\n" << false;
+    QTest::newRow("empty lines only") << QString(5000, u'\n') << false;
+    QTest::newRow("short lines around long ones")
+        << QString(300, u'\n') + Letters(Longest) + "\n" + Numbered(400) + "\n" +
+               Letters(2 * Longest + 5) + "\n\n" + Letters(Longest - 1)
+        << false;
     QTest::newRow("a line break at a block's end")
         << Letters(Longest) + "\n" + Letters(Longest + 2) + "\n"
         << true;
@@ -223,6 +254,128 @@ void MemoTest::copyLeavesContinuationsOut() {
     // Pasted back over itself, the text is as it was.
     memo.paste();
     QCOMPARE(memo.Text(), Raw(text));
+}
+
+void MemoTest::shortLinesShareBlocks() {
+    ShownMemo shown;
+    TMemo& memo = shown.memo;
+    const int count = 20000;
+    const QString text = Numbered(count);
+    memo.SetText(text);
+    QCoreApplication::processEvents();  // the scroll bar comes and narrows the text
+    QVERIFY2(memo.document()->blockCount() < count / 50, "each line has a block of its own");
+
+    memo.selectAll();
+    memo.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), text);
+
+    // The scroll bar spans every line, the last page at its end, and where it is set the line
+    // of that number is at the top, whether the blocks on the way are laid out or not; a new
+    // width keeps the line at the top where it is.
+    QScrollBar* bar = memo.verticalScrollBar();
+    const int rows = memo.viewport()->height() / memo.fontMetrics().lineSpacing();
+    QVERIFY(rows > 5);
+    QVERIFY2(bar->maximum() >= count - rows - 1 && bar->maximum() <= count - rows + 1,
+             qPrintable(QString::number(bar->maximum())));
+    const auto topLine = [&memo] {
+        const QTextCursor top = memo.cursorForPosition(QPoint(5, 5));
+        const QString block = top.block().text();
+        const qsizetype at = top.positionInBlock();
+        const qsizetype from = at == 0 ? 0 : block.lastIndexOf(QChar::LineSeparator, at - 1) + 1;
+        const qsizetype to = block.indexOf(QChar::LineSeparator, at);
+        return block.mid(from, (to < 0 ? block.size() : to) - from);
+    };
+    for (const int line : {count / 2, 137, count - rows, count / 2 + 999, 0, 15555}) {
+        bar->setValue(line);
+        QCoreApplication::processEvents();
+        QCOMPARE(topLine(), QString::number(line));
+    }
+    memo.resize(memo.width() - 40, memo.height());
+    QCoreApplication::processEvents();
+    QCOMPARE(topLine(), QStringLiteral("15555"));
+    QCOMPARE(bar->value(), 15555);
+}
+
+void MemoTest::editsAcrossSharedLines_data() {
+    // The cursor starts at the start of line 10 of 40 short lines, moves `select` positions
+    // keeping the anchor, then the keys are typed. `edited` is the edit of the text at `k`, the
+    // start of line 10. Undo brings the text back whole; redo makes the edit again.
+    QTest::addColumn<int>("select");
+    QTest::addColumn<QString>("keys");  // '\n' Return, '\r' Shift+Return, '\b' Backspace,
+                                        // '\x7f' Delete
+    QTest::addColumn<Edit>("edited");
+    QTest::newRow("Backspace joins two lines")
+        << 0 << "\b" << Edit([](QString t, qsizetype k) { return t.remove(k - 1, 1); });
+    QTest::newRow("Delete at a line's end joins two lines")
+        << -1 << "\x7f" << Edit([](QString t, qsizetype k) { return t.remove(k - 1, 1); });
+    QTest::newRow("Return splits a line")
+        << 1 << "\n"
+        << Edit([](QString t, qsizetype k) { return t.replace(k, 1, u'\n'); });
+    QTest::newRow("Shift+Return splits a line")
+        << 0 << "\rz"
+        << Edit([](QString t, qsizetype k) { return t.insert(k, QStringLiteral("\nz")); });
+    QTest::newRow("a selection over three lines, typed over")
+        << -8 << "yz"
+        << Edit([](QString t, qsizetype k) { return t.replace(k - 8, 8, QStringLiteral("yz")); });
+}
+
+void MemoTest::editsAcrossSharedLines() {
+    QFETCH(int, select);
+    QFETCH(QString, keys);
+    QFETCH(Edit, edited);
+    ShownMemo shown;
+    TMemo& memo = shown.memo;
+    const QString text = Numbered(40);
+    memo.SetText(text);
+    QVERIFY(memo.document()->blockCount() == 1);
+    const int k = LineStart(text, 10);
+
+    QTextCursor cursor(memo.document());
+    cursor.setPosition(k);
+    cursor.setPosition(k + select, QTextCursor::KeepAnchor);
+    memo.setTextCursor(cursor);
+    for (const QChar key : keys) {
+        if (key == u'\n') {
+            QTest::keyClick(&memo, Qt::Key_Return);
+        } else if (key == u'\r') {
+            QTest::keyClick(&memo, Qt::Key_Return, Qt::ShiftModifier);
+        } else if (key == u'\b') {
+            QTest::keyClick(&memo, Qt::Key_Backspace);
+        } else if (key == u'\x7f') {
+            QTest::keyClick(&memo, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(&memo, QString(key));
+        }
+    }
+    QCOMPARE(memo.Text(), Raw(edited(text, k)));
+    QCOMPARE(memo.toPlainText(), edited(text, k));
+
+    while (memo.document()->isUndoAvailable()) {
+        memo.undo();
+    }
+    QCOMPARE(memo.Text(), Raw(text));
+    while (memo.document()->isRedoAvailable()) {
+        memo.redo();
+    }
+    QCOMPARE(memo.Text(), Raw(edited(text, k)));
+}
+
+void MemoTest::tripleClickSelectsOneLine() {
+    ShownMemo shown;
+    TMemo& memo = shown.memo;
+    const QString text = Numbered(40);
+    memo.SetText(text);
+    for (const int line : {0, 7, 39}) {
+        QTextCursor cursor(memo.document());
+        cursor.setPosition(LineStart(text, line));
+        const QPoint point = memo.cursorRect(cursor).center() + QPoint(2, 0);
+        QTest::mouseDClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        QTest::mouseClick(memo.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        memo.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QString::number(line) + (line == 39 ? "" : "\n"));
+        QTest::qWait(QApplication::doubleClickInterval() + 10);  // no triple click with the next
+    }
 }
 
 QTEST_MAIN(MemoTest)
