@@ -183,7 +183,7 @@ class StandardOutput final : public Writer {
 };
 
 // Reads a whole file. Returns nothing, having read no more than `limit` + 1 bytes, when the
-// file holds more than `limit` bytes.
+// file holds more than `limit` bytes; raises OutOfMemoryError naming it when memory runs out.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit);
 // The same from an input already open (standard input, say), read from where it stands.
 std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit);
