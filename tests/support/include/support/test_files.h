@@ -36,6 +36,11 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
+// The XDG_RUNTIME_DIR of the tests and of the programs they run, where the drive folders' lock
+// files go: "test-runtime" in the build folder (mode 0700), made on first use, so that no test
+// touches the user's own runtime folder.
+const std::filesystem::path& TestRuntimeFolder();
+
 // The whole file; std::runtime_error when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 // Replaces the file's contents with `bytes`; std::runtime_error when that fails.
