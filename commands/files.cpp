@@ -662,8 +662,9 @@ std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit) {
     }
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
-    InputFile in(path);
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit,
+                                         InputFile::Accept accept) {
+    InputFile in(path, accept);
     return ReadWholeFile(in, limit);
 }
 
