@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "analysis/block_bits.h"
@@ -357,12 +358,17 @@ std::string RenderKeyFacts(const KeyFacts& facts, OutputFormat format) {
 }
 
 BlockPatterns ReadBlockPatterns(InputFile& in) {
-    BlockPatternFinder finder;
-    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
-    while (const std::size_t got = in.Read(buffer.data(), buffer.size())) {
-        finder.Add(buffer.data(), got);
+    try {
+        BlockPatternFinder finder;
+        std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+        while (const std::size_t got = in.Read(buffer.data(), buffer.size())) {
+            finder.Add(buffer.data(), got);
+        }
+        return finder.Result();
+    } catch (const std::bad_alloc&) {
+        // Every block is kept until the end: an endless input (a device) runs out of memory.
+        throw OutOfMemoryError(in.Path());
     }
-    return finder.Result();
 }
 
 std::string RenderBlockPatterns(const BlockPatterns& patterns, OutputFormat format) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "cli/demo.h"
 
+#include <cstdio>
 #include <string>
 
 #include "commands/commands.h"
@@ -8,6 +9,7 @@
 #include "commands/errors.h"
 #include "commands/gbk.h"
 #include "commands/text_buffer.h"
+#include "commands/visible_text.h"
 
 namespace jiami {
 
@@ -27,9 +29,23 @@ std::string TerminalText(std::string_view gbk) {
     return lines;
 }
 
+namespace {
+
+// Says on standard error, before waiting, what the demo waits for.
+void SayWaiting(const std::filesystem::path& drive, const std::filesystem::path& lockFile) {
+    const std::string folder = drive.empty() ? std::string(".") : drive.string();
+    const std::string line = "jiami-cli: " + QuotedName(folder) +
+                             ": waiting for another program to end its command in this drive "
+                             "folder (it holds the lock " +
+                             QuotedName(lockFile.string()) + "; Ctrl+C gives up)\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+}  // namespace
+
 void RunDemo(const std::filesystem::path& drive, const CipherKey& key, Writer& out) {
     // The whole session is one command: another program's commands come before or after it.
-    const DriveLock lock(drive);
+    const DriveLock lock(drive, SayWaiting);
     TextBuffer textBuffer;
     std::shared_ptr<const KeyTables> keyTables;
     StartupPreparation(textBuffer, drive, key, keyTables);

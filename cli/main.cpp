@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,7 @@
 #include "commands/files.h"
 #include "commands/settings.h"
 #include "commands/signals.h"
+#include "commands/visible_text.h"
 
 namespace {
 
@@ -705,8 +707,9 @@ void PrintError(const jiami::Error& e) {
     if (!NamesFile(message, path) && (!path.empty() || dynamic_cast<const jiami::IoError*>(&e))) {
         line += ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
     }
-    line += ": " + message + "\n";
-    Print(stderr, line);
+    line += ": " + message;
+    // Control characters in a name reach the terminal quoted, never as they are.
+    Print(stderr, jiami::VisibleMessage(line, path) + "\n");
 }
 
 // Stage 4: the command's routine, or the help or version asked for.
@@ -735,14 +738,17 @@ int main(int argc, char** argv) {
         RejectBadCombinations(arguments);
         return Dispatch(arguments);
     } catch (const UsageError& e) {
-        Print(stderr, std::string(Program) + ": " + e.what() + "\nTry '" + std::string(Program) +
-                          " --help' for more information.\n");
+        Print(stderr, std::string(Program) + ": " + jiami::VisibleMessage(e.what()) + "\nTry '" +
+                          std::string(Program) + " --help' for more information.\n");
         return 2;
     } catch (const jiami::Error& e) {
         PrintError(e);
         return 1;
+    } catch (const std::bad_alloc&) {
+        Print(stderr, std::string(Program) + ": Out of memory\n");
+        return 1;
     } catch (const std::exception& e) {
-        Print(stderr, std::string(Program) + ": " + e.what() + "\n");
+        Print(stderr, std::string(Program) + ": " + jiami::VisibleMessage(e.what()) + "\n");
         return 1;
     }
 }

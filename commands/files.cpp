@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <random>
 #include <stdexcept>
 
@@ -620,7 +621,9 @@ const std::filesystem::path& StandardOutput::Path() const noexcept {
 
 // ---- whole files ----
 
-std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit) {
+namespace {
+
+std::optional<std::string> ReadAllOf(InputFile& in, std::size_t limit) {
     std::optional<std::uint64_t> size = in.RegularFileSize();
     if (size && *size > limit) {
         return std::nullopt;
@@ -649,8 +652,19 @@ std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit) {
     return bytes;
 }
 
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit) {
-    InputFile in(path);
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit) {
+    try {
+        return ReadAllOf(in, limit);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(in.Path());
+    }
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit,
+                                         InputFile::Accept accept) {
+    InputFile in(path, accept);
     return ReadWholeFile(in, limit);
 }
 

@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "commands/program_arguments.h"
 
+#include <string>
+
+#include "commands/visible_text.h"
+
 namespace jiami {
 
 std::optional<int> HandleProgramArguments(std::string_view program, std::string_view version,
@@ -18,8 +22,10 @@ std::optional<int> HandleProgramArguments(std::string_view program, std::string_
         out << program << ' ' << version << '\n';
         return 0;
     }
-    err << program << ": unexpected argument '" << first << "': " << program
-        << " takes no options (see " << program << " --help)\n";
+    // An argument with control characters is shown quoted as ls quotes names, never as it is.
+    const std::string quoted = QuotedName(first);
+    err << program << ": unexpected argument " << (quoted == first ? "'" + quoted + "'" : quoted)
+        << ": " << program << " takes no options (see " << program << " --help)\n";
     return 2;
 }
 

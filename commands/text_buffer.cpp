@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "commands/text_buffer.h"
 
+#include <cerrno>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -37,8 +39,9 @@ std::string ToCrLf(std::string_view bytes) {
     return text;
 }
 
-std::string QuotedWithReason(const char* what, const std::filesystem::path& path, int errnum) {
-    return std::string(what) + " \"" + path.string() + "\". " + SystemMessage(errnum);
+std::string QuotedWithReason(const char* what, const std::filesystem::path& path,
+                             const std::string& reason) {
+    return std::string(what) + " \"" + path.string() + "\". " + reason;
 }
 
 }  // namespace
@@ -64,7 +67,8 @@ void TextBuffer::SaveToFile(const std::filesystem::path& path) const {
     try {
         file.emplace(path);
     } catch (const IoError& e) {
-        throw IoError(e.Errno(), path, QuotedWithReason("Cannot create file", path, e.Errno()));
+        throw IoError(e.Errno(), path,
+                      QuotedWithReason("Cannot create file", path, SystemMessage(e.Errno())));
     }
     file->Write(text_);
     file->Commit();
@@ -91,9 +95,14 @@ bool TextBuffer::Fits(std::string_view file) {
 void TextBuffer::LoadFromFile(const std::filesystem::path& path) {
     std::optional<InputFile> file;
     try {
-        file.emplace(path);
+        // Only a regular file is read, opened without waiting: a FIFO would hold the window up
+        // until some other program wrote to it, a device might never end.
+        file.emplace(path, InputFile::Accept::RegularFile);
     } catch (const IoError& e) {
-        throw IoError(e.Errno(), path, QuotedWithReason("Cannot open file", path, e.Errno()));
+        // EPERM is how anything but a regular file is refused: no system message fits that.
+        const std::string reason =
+            e.Errno() == EPERM ? PlatformText(EPERM) : SystemMessage(e.Errno());
+        throw IoError(e.Errno(), path, QuotedWithReason("Cannot open file", path, reason));
     }
     std::optional<std::string> bytes = ReadWholeFile(*file, Capacity);
     if (!bytes) {
@@ -102,7 +111,12 @@ void TextBuffer::LoadFromFile(const std::filesystem::path& path) {
     // The text ends at the first NUL, as the text area's own text does.
     std::string_view content(*bytes);
     content = content.substr(0, content.find('\0'));
-    std::string text = ToCrLf(content);
+    std::string text;
+    try {
+        text = ToCrLf(content);
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(path);
+    }
     // Lone line breaks grow by one byte each: the text must fit too, not just the file.
     if (text.size() > Capacity) {
         throw Error("Text exceeds memo capacity", path);

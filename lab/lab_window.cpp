@@ -33,6 +33,7 @@
 #include "analysis/network_view.h"
 #include "commands/commands.h"
 #include "commands/files.h"
+#include "commands/visible_text.h"
 #include "lab/aggregate_runner.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/byte_picture.h"
@@ -1247,7 +1248,9 @@ void LabWindow::SetErrorDisplay(std::function<void(const QString&)> display) {
     errorDisplay_ = std::move(display);
 }
 
-void LabWindow::ShowError(const QString& message) {
+void LabWindow::ShowError(const QString& given) {
+    // Control characters of a file name in the message are shown as escapes.
+    const QString message = QString::fromStdString(VisibleMessage(given.toStdString()));
     if (errorDisplay_) {
         errorDisplay_(message);
         return;

@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <exception>
+#include <new>
+
+#include "commands/errors.h"
+#include "commands/visible_text.h"
 
 namespace jiami {
 
@@ -27,9 +31,14 @@ void RunHandler(ErrorDisplay& display, QWidget* parent, const std::function<void
     try {
         body();
         return;
+    } catch (const Error& e) {
+        // jiami's messages are UTF-8; a file name in one is the system's own bytes, its control
+        // characters shown as escapes.
+        message = QString::fromStdString(VisibleMessage(e.what(), e.Path().native()));
+    } catch (const std::bad_alloc&) {
+        message = QStringLiteral("Out of memory");
     } catch (const std::exception& e) {
-        // jiami's messages are UTF-8; a file name in one is the system's own bytes.
-        message = QString::fromUtf8(e.what());
+        message = QString::fromStdString(VisibleMessage(e.what()));
     } catch (...) {
         message = QStringLiteral("Unknown error");
     }

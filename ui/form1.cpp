@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "ui/form1.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
 #include <QMargins>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -16,6 +18,7 @@
 
 #include "commands/commands.h"
 #include "commands/drive_lock.h"
+#include "commands/visible_text.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/memo.h"
@@ -114,10 +117,25 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 void TForm1::FormCreate() {
     RunHandler(*errorDisplay_, this, [this] {
         ReadSettingsAtStart();
-        RunOnBuffer([this] {
-            const DriveLock lock(drive_);  // each command waits for other programs' in the folder
-            StartupPreparation(textBuffer_, drive_, key_, keyTables_);
-        });
+        // Without start-up (given up, or no lock to be had) an older "yf.txt" must still
+        // decrypt: the tables are built all the same.
+        const auto buildTables = [this] {
+            if (!keyTables_) {
+                keyTables_ = BuildKeyTables(key_);
+            }
+        };
+        try {
+            WithDriveLock(
+                drive_, QStringLiteral("启动 start-up"),
+                [this] {
+                    RunOnBuffer(
+                        [this] { StartupPreparation(textBuffer_, drive_, key_, keyTables_); });
+                },
+                buildTables);
+        } catch (...) {
+            buildTables();
+            throw;
+        }
     });
 }
 
@@ -134,27 +152,117 @@ void TForm1::openClick() {
 }
 
 void TForm1::exitClick() {
+    CancelWait();  // a command still waiting for the drive folder never runs
     close();
 }
 
 void TForm1::jiamiClick() {
     RunHandler(*errorDisplay_, this, [this] {
-        const std::filesystem::path& drive = ConfiguredDrive();
-        RunOnBuffer([&] {
-            const DriveLock lock(drive);
-            EncryptCommand(textBuffer_, drive, *keyTables_);
+        const std::filesystem::path drive = ConfiguredDrive();
+        WithDriveLock(drive, QStringLiteral("加密"), [this, drive] {
+            RunOnBuffer([&] { EncryptCommand(textBuffer_, drive, *keyTables_); });
         });
     });
 }
 
 void TForm1::jiemiClick() {
     RunHandler(*errorDisplay_, this, [this] {
-        const std::filesystem::path& drive = ConfiguredDrive();
-        RunOnBuffer([&] {
-            const DriveLock lock(drive);
-            DecryptCommand(textBuffer_, drive, *keyTables_);
+        const std::filesystem::path drive = ConfiguredDrive();
+        WithDriveLock(drive, QStringLiteral("解密"), [this, drive] {
+            RunOnBuffer([&] { DecryptCommand(textBuffer_, drive, *keyTables_); });
         });
     });
+}
+
+void TForm1::WithDriveLock(const std::filesystem::path& drive, const QString& what,
+                           std::function<void()> body, std::function<void()> cancelled) {
+    if (std::optional<DriveLock> lock = DriveLock::TryTake(drive)) {
+        body();
+        return;
+    }
+    // Another program's command runs in the folder: this one waits, off the window's thread.
+    std::optional<std::filesystem::path> lockFile = DriveLockFile(drive);
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::absolute(drive.empty() ? std::filesystem::path(".") : drive, error);
+    if (waitBox_ == nullptr) {
+        waitBox_ = new QMessageBox(QMessageBox::Information, QApplication::applicationName(),
+                                   QString(), QMessageBox::Cancel, this);
+        waitBox_->setObjectName(QStringLiteral("driveLockWait"));
+        waitBox_->setTextFormat(Qt::PlainText);
+        waitBox_->setModal(false);  // 退出 stays within reach
+        waitBox_->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        connect(waitBox_, &QMessageBox::finished, this, &TForm1::CancelWait);
+    }
+    waitBox_->setText(
+        QStringLiteral("%1 waits for another program to end its command in the drive folder\n"
+                       "%2\n(that program holds the lock %3).\n\n"
+                       "取消 gives up %1; 退出 ends jiami.")
+            .arg(what, QString::fromStdString(QuotedName(folder.string())),
+                 QString::fromStdString(QuotedName(lockFile ? lockFile->string() : ""))));
+    pending_ = std::move(body);
+    pendingCancelled_ = std::move(cancelled);
+    arrived_.reset();
+    waitError_ = nullptr;
+    waiting_ = true;
+    const unsigned wait = ++waitNumber_;
+    SetCommandsEnabled(false);
+    waitBox_->show();
+    waiter_ = std::jthread([this, drive, wait](std::stop_token stop) {
+        try {
+            arrived_ = DriveLock::Take(drive, stop);
+        } catch (...) {
+            waitError_ = std::current_exception();
+        }
+        if (!stop.stop_requested()) {
+            QMetaObject::invokeMethod(
+                this, [this, wait] { DriveLockArrived(wait); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void TForm1::DriveLockArrived(unsigned wait) {
+    if (!waiting_ || wait != waitNumber_) {
+        return;  // given up meanwhile
+    }
+    waiter_.join();  // it has ended: what it left is this thread's now
+    waiting_ = false;
+    waitBox_->hide();
+    SetCommandsEnabled(true);
+    std::optional<DriveLock> lock = std::move(arrived_);
+    arrived_.reset();
+    const std::exception_ptr error = std::exchange(waitError_, nullptr);
+    const std::function<void()> body = std::exchange(pending_, {});
+    pendingCancelled_ = {};
+    RunHandler(*errorDisplay_, this, [&] {
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        body();
+    });
+}
+
+void TForm1::CancelWait() {
+    if (!waiting_) {
+        return;
+    }
+    waiting_ = false;
+    waiter_.request_stop();
+    waiter_.join();
+    arrived_.reset();  // a lock taken just before the stop goes straight back
+    waitError_ = nullptr;
+    waitBox_->hide();
+    SetCommandsEnabled(true);
+    pending_ = {};
+    if (const std::function<void()> cancelled = std::exchange(pendingCancelled_, {})) {
+        RunHandler(*errorDisplay_, this, cancelled);
+    }
+}
+
+void TForm1::SetCommandsEnabled(bool enabled) {
+    open->setEnabled(enabled);
+    jiami->setEnabled(enabled);
+    jiemi->setEnabled(enabled);
 }
 
 int TForm1::Scaled(int pixels) const {

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
 // jiami-cli demo: the desktop session (start-up, one Encrypt, one Decrypt) without a window.
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "cli_runner.h"
+#include "commands/drive_lock.h"
 #include "commands/gbk.h"
+#include "support/lock_holder.h"
 
 namespace jiami::test {
 namespace {
@@ -127,6 +133,66 @@ TEST_F(DemoTest, ConcurrentDemosInOneFolderTakeTurns) {
         EXPECT_EQ(ReadFile(Path("shared/zf.txt")), xf);
         EXPECT_EQ(test::Names(Path("shared")),
                   (std::vector<std::string>{"xf.txt", "yf.txt", "zf.txt"}));
+    }
+}
+
+// A lock on the folder itself (anyone who can read it may take one) holds nothing up; another
+// demo's lock, which only the user's own programs can take, is waited for, and demo says so.
+TEST_F(DemoTest, WaitsSayingSoOnlyForTheUsersOwnPrograms) {
+    ::setenv("XDG_RUNTIME_DIR", TestRuntimeFolder().c_str(), 1);  // as the child has it
+    // Others may pass through the test's folder to the drive folder, as in a shared one.
+    std::filesystem::permissions(dir_, std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    const std::filesystem::path drive = Path("drive");
+    std::filesystem::create_directories(drive);
+    const std::filesystem::path lockFile = DriveLockFile(drive).value();
+    const struct {
+        const char* name;
+        std::filesystem::path locked;
+        LockHolder::Kind kind;
+        LockHolder::User user;
+        bool waits;
+    } rows[] = {
+        {"another user, the folder", drive, LockHolder::Kind::Shared, LockHolder::User::Nobody,
+         false},
+        {"this user, the folder", drive, LockHolder::Kind::Exclusive, LockHolder::User::This,
+         false},
+        {"this user, the lock", lockFile, LockHolder::Kind::Exclusive, LockHolder::User::This,
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.user == LockHolder::User::Nobody && !MayRunAsNobody()) {
+            continue;  // running a program as another user needs root
+        }
+        LockHolder other(row.locked, row.kind, row.user, dir_);
+        std::atomic<bool> releasing = false;
+        std::thread release;
+        if (row.waits) {
+            release = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                releasing = true;
+                other.Release();
+            });
+        }
+        const CliRun demo = Run({"demo", drive.string()});
+        const bool waited = releasing;
+        if (release.joinable()) {
+            release.join();
+        }
+        EXPECT_EQ(demo.status, 0) << demo.err;
+        EXPECT_EQ(demo.out, ExpectedOutput);
+        if (row.waits) {
+            EXPECT_TRUE(waited) << "the demo did not wait for the lock";
+            EXPECT_EQ(demo.err, "jiami-cli: " + drive.string() +
+                                    ": waiting for another program to end its command in this "
+                                    "drive folder (it holds the lock " +
+                                    lockFile.string() + "; Ctrl+C gives up)\n");
+        } else {
+            EXPECT_EQ(demo.err, "");
+            EXPECT_FALSE(other.Released());
+        }
+        ExpectDemoFiles(drive);
     }
 }
 

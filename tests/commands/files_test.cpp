@@ -151,6 +151,7 @@ TEST(InputFile, OfTheDriveFolderMustBeARegularFileAndNeverWaits) {
             EXPECT_STREQ(e.what(), "File access denied");
             EXPECT_EQ(e.Path(), path);
         }
+        EXPECT_THROW(ReadWholeFile(path, 100, InputFile::Accept::RegularFile), IoError);
     }
     ::close(sock);
     InputFile in(folder / "plain", InputFile::Accept::RegularFile);

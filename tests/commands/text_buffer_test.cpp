@@ -2,11 +2,13 @@
 #include "commands/text_buffer.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <csignal>
 #include <string>
+#include <vector>
 
 #include "commands/errors.h"
 #include "support/child_process.h"
@@ -111,14 +113,22 @@ TEST(TextBuffer, LoadTurnsEveryLineBreakIntoCrLfAndEndsAtTheFirstNul) {
 TEST(TextBuffer, AFileThatCannotBeOpenedLeavesTheTextAsItWas) {
     TempFolder folder;
     WriteFile(folder / "plain", "x");
-    const struct {
+    // Only regular files are read, and nothing waits: a FIFO with no writer would hold the open
+    // until one came, a device might never end.
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    struct Case {
         std::filesystem::path path;
         std::string reason;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {folder / "missing.txt", "No such file or directory"},
         {folder.Path(), "Is a directory"},
         {folder / "plain" / "under", "Not a directory"},
+        {folder / "fifo", "File access denied"},
     };
+    if (MakeDeviceCopy(folder / "zero", ZeroDevice)) {
+        cases.push_back({folder / "zero", "File access denied"});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         TextBuffer buffer;

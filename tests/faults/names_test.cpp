@@ -216,7 +216,9 @@ TEST(OddNames, AsJiamiCliInAndOut) {
         const std::string missing = name + ".missing";
         const CliRun refused = RunCli({{"encrypt", "--", missing, "out"}, scratch.Path()});
         EXPECT_EQ(refused.status, 1);
-        EXPECT_EQ(refused.err, "jiami-cli: " + missing + ": File not found\n");
+        // A name with a control character reaches the terminal quoted as ls quotes it.
+        const std::string shown = name == "new\nline" ? "'new'$'\\n''line.missing'" : missing;
+        EXPECT_EQ(refused.err, "jiami-cli: " + shown + ": File not found\n");
     }
 }
 

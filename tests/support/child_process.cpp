@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/child_process.h"
 
+#include "support/test_files.h"
+
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -36,17 +38,19 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
     return pointers;
 }
 
-// The test's environment with HOME and XDG_CONFIG_HOME in `home`.
+// The test's environment with HOME and XDG_CONFIG_HOME in `home`, XDG_RUNTIME_DIR the test's own.
 std::vector<std::string> ChildEnvironment(const std::filesystem::path& home) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string_view entry(*e);
-        if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_CONFIG_HOME=")) {
+        if (!entry.starts_with("HOME=") && !entry.starts_with("XDG_CONFIG_HOME=") &&
+            !entry.starts_with("XDG_RUNTIME_DIR=")) {
             env.emplace_back(entry);
         }
     }
     env.push_back("HOME=" + home.string());
     env.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
+    env.push_back("XDG_RUNTIME_DIR=" + TestRuntimeFolder().string());
     return env;
 }
 

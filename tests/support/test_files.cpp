@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace jiami::test {
 
@@ -23,6 +24,18 @@ TempFolder::TempFolder(std::filesystem::perms permissions) {
     }
     path_ = pattern;
     std::filesystem::permissions(path_, permissions);
+}
+
+const std::filesystem::path& TestRuntimeFolder() {
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path made = JIAMI_TEST_RUNTIME_DIR;
+        if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) {
+            throw std::runtime_error("mkdir " + made.string() + ": " + std::strerror(errno));
+        }
+        std::filesystem::permissions(made, std::filesystem::perms::owner_all);
+        return made;
+    }();
+    return folder;
 }
 
 TempFolder::~TempFolder() {

@@ -35,6 +35,8 @@ void CommandLineTest::arguments_data() {
                                  << "jiami: unexpected argument 'xf.txt'";
     QTest::newRow("--help and more") << QStringList{"--help", "x"} << 2 << ""
                                      << "jiami: unexpected argument '--help'";
+    QTest::newRow("an escape sequence") << QStringList{"\x1b]0;owned\x07"} << 2 << ""
+                                        << "jiami: unexpected argument $'\\033'']0;owned'$'\\a':";
 }
 
 void CommandLineTest::arguments() {

@@ -38,7 +38,18 @@ void ErrorDisplayTest::showsWhatLeavesAHandler_data() {
     QTest::newRow("UTF-8 text") << Thrower([] { throw jiami::Error("无法打开 “文件”"); })
                                 << QStringList{QStringLiteral("无法打开 “文件”.")};
     QTest::newRow("standard exception")
-        << Thrower([] { throw std::bad_alloc(); }) << QStringList{"std::bad_alloc."};
+        << Thrower([] { throw std::runtime_error("Broken"); }) << QStringList{"Broken."};
+    QTest::newRow("out of memory")
+        << Thrower([] { throw std::bad_alloc(); }) << QStringList{"Out of memory."};
+    // Control characters of a name never reach the box as they are: the error's own file is
+    // quoted as ls quotes it, any other control character written as its escape.
+    QTest::newRow("the error's file with an escape sequence") << Thrower([] {
+        const std::string name = "/tmp/a\x1b]0;owned\x07.txt";
+        throw jiami::IoError(ENOENT, name, "Cannot open file \"" + name + "\". Gone");
+    }) << QStringList{"Cannot open file \"'/tmp/a'$'\\033'']0;owned'$'\\a''.txt'\". Gone."};
+    QTest::newRow("a control character elsewhere")
+        << Thrower([] { throw std::runtime_error("line\none\r"); })
+        << QStringList{"line\\none\\r."};
     QTest::newRow("anything else") << Thrower([] { throw 42; }) << QStringList{"Unknown error."};
 }
 

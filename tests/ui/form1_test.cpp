@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The window on the commands: start-up, Encrypt, Decrypt, typed text, Open, errors, Exit.
 // Each row gets a fresh window in a fresh temporary folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -62,6 +66,8 @@ class Form1Test : public QObject {
     void openLoadsConfirmedFile();
     void openFailureLeavesText_data();
     void openFailureLeavesText();
+    void openRefusesWhatIsNoRegularFile_data();
+    void openRefusesWhatIsNoRegularFile();
     void failingCommandShowsErrorAndGoesOn();
     void startupFailureStillOpensWindow();
     void invalidSettingsRefuseCommands_data();
@@ -315,6 +321,62 @@ void Form1Test::openFailureLeavesText() {
     // The typed text still counts.
     window.Click("jiami");
     QVERIFY(workspace.Read("xf.txt").starts_with("xxxxxxxx\r\nyy\r\n"));
+}
+
+// Open reads only regular files and never waits: a FIFO (with a writer or without one) or a
+// device is refused at once, naming it; a name's control characters show quoted.
+void Form1Test::openRefusesWhatIsNoRegularFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shownName");  // as the message names it, ROOT the folder's
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a FIFO without a writer") << "fifo"
+                                             << "pipe"
+                                             << "ROOT/pipe"
+                                             << "File access denied";
+    QTest::newRow("a FIFO with a writer") << "fifo+writer"
+                                          << "pipe"
+                                          << "ROOT/pipe"
+                                          << "File access denied";
+    QTest::newRow("a zero device") << "zero"
+                                   << "zero"
+                                   << "ROOT/zero"
+                                   << "File access denied";
+    QTest::newRow("a missing name with an escape sequence") << "missing"
+                                                            << "a\x1b]0;owned\x07"
+                                                            << "'ROOT/a'$'\\033'']0;owned'$'\\a'"
+                                                            << "No such file or directory";
+}
+
+void Form1Test::openRefusesWhatIsNoRegularFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    QFETCH(QString, shownName);
+    QFETCH(QString, reason);
+    Workspace workspace;
+    const std::filesystem::path path = workspace.Root() / name.toStdString();
+    int writer = -1;
+    if (kind.startsWith(QLatin1String("fifo"))) {
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        if (kind.endsWith(QLatin1String("writer"))) {
+            writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);  // never blocks on Linux
+            QVERIFY(writer >= 0);
+            QCOMPARE(::write(writer, "data", 4), ssize_t{4});
+        }
+    } else if (kind == QLatin1String("zero") &&
+               !jiami::test::MakeDeviceCopy(path, jiami::test::ZeroDevice)) {
+        QSKIP("making a device node needs CAP_MKNOD");
+    }
+    Window window;
+    window.dialog.answers.push_back(path);
+    window.Click("open");
+    if (writer >= 0) {
+        ::close(writer);
+    }
+    shownName.replace(QLatin1String("ROOT"), QString::fromStdString(workspace.Root().string()));
+    QCOMPARE(window.errors.messages,
+             QStringList{QStringLiteral("Cannot open file \"%1\". %2.").arg(shownName, reason)});
+    QCOMPARE(window.Shown(), QStringLiteral("xxxxxxxx"));
 }
 
 void Form1Test::failingCommandShowsErrorAndGoesOn() {

@@ -84,7 +84,8 @@ inline void Type(QWidget* widget, const QString& text) {
 
 // A temporary folder for one window. Its "config" folder is XDG_CONFIG_HOME, so the window
 // reads only the settings written here; its "drive" folder is the current folder while it
-// lives, so the three files go there unless the settings name another folder.
+// lives, so the three files go there unless the settings name another folder. The drive
+// folder's lock file goes to the test's own runtime folder.
 class Workspace {
   public:
     Workspace() {
@@ -95,6 +96,7 @@ class Workspace {
         oldConfig_ = qgetenv("XDG_CONFIG_HOME");
         hadConfig_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config_.string()));
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(TestRuntimeFolder().string()));
         oldCwd_ = std::filesystem::current_path();
         std::filesystem::current_path(drive_);
     }

@@ -51,6 +51,13 @@ class SettingsError : public Error {
     using Error::Error;
 };
 
+// Memory ran out while reading the file `path` (std::bad_alloc): "<path>: Out of memory".
+class OutOfMemoryError : public Error {
+  public:
+    explicit OutOfMemoryError(const std::filesystem::path& path)
+        : Error(path.string() + ": Out of memory", path) {}
+};
+
 // The platform's text for an errno value:
 //   ENOENT                                   "File not found"
 //   ENOTDIR, ENAMETOOLONG, EINVAL            "Invalid filename"

@@ -183,8 +183,11 @@ class StandardOutput final : public Writer {
 };
 
 // Reads a whole file. Returns nothing, having read no more than `limit` + 1 bytes, when the
-// file holds more than `limit` bytes.
-std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit);
+// file holds more than `limit` bytes; raises OutOfMemoryError naming it when memory runs out.
+// With InputFile::Accept::RegularFile anything but a regular file (a FIFO, a device) is refused
+// at once, never waited on: what the windows open, and the drive folder's files.
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path, std::size_t limit,
+                                         InputFile::Accept accept = InputFile::Accept::AnyKind);
 // The same from an input already open (standard input, say), read from where it stands.
 std::optional<std::string> ReadWholeFile(InputFile& in, std::size_t limit);
 

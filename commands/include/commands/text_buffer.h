@@ -27,9 +27,11 @@ class TextBuffer {
     void SaveToFile(const std::filesystem::path& path) const;
 
     // Replaces the text with the file's content up to its first NUL byte, every CR, CR LF and
-    // lone LF becoming CR LF. Raises IoError "Cannot open file "<path>". <system message>" when
-    // it cannot be opened, Error "Text exceeds memo capacity" when the text would be larger
-    // than Capacity; on any failure the text stays as it was.
+    // lone LF becoming CR LF. Only a regular file (or a link to one) is read, and the open never
+    // waits. Raises IoError "Cannot open file "<path>". <system message>" when it cannot be
+    // opened ("File access denied" in place of the system message for a FIFO, a device, a
+    // socket), Error "Text exceeds memo capacity" when the text would be larger than Capacity,
+    // OutOfMemoryError when memory runs out; on any failure the text stays as it was.
     void LoadFromFile(const std::filesystem::path& path);
 
     // Whether a file of these bytes loads (LoadFromFile) without exceeding Capacity.

@@ -36,6 +36,11 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
+// The XDG_RUNTIME_DIR of the tests and of the programs they run, where the drive folders' lock
+// files go: "test-runtime" in the build folder (mode 0700), made on first use, so that no test
+// touches the user's own runtime folder.
+const std::filesystem::path& TestRuntimeFolder();
+
 // The whole file; std::runtime_error when it cannot be read.
 std::string ReadFile(const std::filesystem::path& path);
 // Replaces the file's contents with `bytes`; std::runtime_error when that fails.
@@ -44,10 +49,11 @@ void WriteFile(const std::filesystem::path& path, std::string_view bytes);
 std::vector<std::string> Names(const std::filesystem::path& folder);
 
 // A character device node made in a folder of the test's own, standing in for the machine's
-// own device (never given to a program as an output): (1, 3) is null, (1, 7) is full, whose
-// writes fail with ENOSPC. Returns false when this process may not make device nodes (mknod
-// needs CAP_MKNOD), so that the caller can skip.
+// own device (never given to a program as an output): (1, 3) is null, (1, 5) zero, which reads
+// as endless zeros, (1, 7) is full, whose writes fail with ENOSPC. Returns false when this process
+// may not make device nodes (mknod needs CAP_MKNOD), so that the caller can skip.
 inline constexpr unsigned NullDevice[2] = {1, 3};
+inline constexpr unsigned ZeroDevice[2] = {1, 5};
 inline constexpr unsigned FullDevice[2] = {1, 7};
 bool MakeDeviceCopy(const std::filesystem::path& path, const unsigned (&device)[2]);
 
