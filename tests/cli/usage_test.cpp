@@ -51,11 +51,22 @@ TEST_F(UsageTest, BadCommandLinesExitWithStatus2AndTouchNothing) {
         {{"demo", "-s"}, {"--settings needs a value"}},
         {{"decrypt", "--pad", "in", "out"}, {"--pad", "decrypt"}},
         {{"decrypt", "-p", "in", "out"}, {"-p", "decrypt"}},
-        {{"decrypt", "--force", "in", "out"}, {"--force", "decrypt"}},
+        {{"demo", "--force"}, {"--force", "demo"}},
         {{"demo", "--pad"}, {"--pad", "demo"}},
         {{"demo", "--threads", "2"}, {"--threads", "demo"}},
         {{"demo", "-q"}, {"-q", "demo"}},
-        {{"encrypt", "--version"}, {"unknown option '--version'"}},
+        {{"encrypt", "--version"}, {"--version cannot be used with encrypt"}},
+        {{"--version", "-s", "x"}, {"-s cannot be used with --version"}},
+        // Words before the command count as much as those after it.
+        {{"foo", "encrypt", "in", "out"}, {"unknown command 'foo'"}},
+        {{"--pad", "decrypt", "in", "out"}, {"--pad cannot be used with decrypt"}},
+        {{"-t", "0", "encrypt", "in", "out"}, {"--threads", "'0'"}},
+        {{"--frob", "encrypt", "in", "out"}, {"unknown option '--frob'"}},
+        {{"-s", "encrypt", "in", "out"}, {"unknown command 'in'"}},  // -s took "encrypt"
+        {{"-pqx", "encrypt", "in", "out"}, {"unknown option '-x'"}},
+        {{"--json", "encrypt", "in", "out"}, {"--json cannot be used with encrypt"}},
+        {{"--pad"}, {"missing command"}},
+        {{"--quiet=", "encrypt", "in", "out"}, {"option --quiet takes no value"}},
         {{"encrypt", "in", "in"}, {"IN 'in'", "OUT 'in'", "same file"}},
         {{"decrypt", "in", "./in"}, {"IN 'in'", "OUT './in'", "same file"}},
     };
@@ -112,9 +123,10 @@ TEST_F(UsageTest, ProgramHelpShowsEveryCommandItsOptionsExitCodesAndAnExample) {
         EXPECT_EQ(run.err, "");
         for (const char* part :
              {"jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT",
-              "jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "jiami-cli demo [-s FILE] [DIR]",
-              "jiami-cli COMMAND --help", "-p, --pad", "-f, --force", "-q, --quiet",
-              "-t, --threads N", "default: one\n", "-s, --settings FILE", "jiami.conf", "--version",
+              "jiami-cli decrypt [-f] [-q] [-t N] [-s FILE] IN OUT",
+              "jiami-cli demo [-s FILE] [DIR]", "jiami-cli COMMAND --help", "-p, --pad",
+              "-f, --force", "-q, --quiet", "-t, --threads N", "default: one\n",
+              "-s, --settings FILE", "jiami.conf", "--version",
               "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Examples:"}) {
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
         }
@@ -135,9 +147,9 @@ TEST_F(UsageTest, CommandHelpShowsTheCommandsOwnOptions) {
           "--quiet", "--threads N", "--settings FILE", "Exit status"},
          {"decrypt [", "demo ["}},
         {{"decrypt", "in", "-h"},
-         {"Usage: jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "bytes left over", "--quiet",
-          "--threads N", "--settings FILE"},
-         {"-p, --pad", "-f, --force", "encrypt ["}},
+         {"Usage: jiami-cli decrypt [-f] [-q] [-t N] [-s FILE] IN OUT", "bytes left over",
+          "--quiet", "--threads N", "--settings FILE", "-f, --force"},
+         {"-p, --pad", "encrypt ["}},
         {{"demo", "x", "--help"},
          {"Usage: jiami-cli demo [-s FILE] [DIR]", "zf.txt equals xf.txt", "--settings FILE"},
          {"-p, --pad", "--threads", "--quiet"}},
