@@ -29,7 +29,8 @@ endif()
 # Installs the program to bin/ and its man page <target>(1), made by help2man from its --help
 # and --version (so the program must answer both without a display), SUMMARY being the page's
 # one-line description and MAN_INCLUDE help2man's include file with the sections --help does
-# not give (FILES, SEE ALSO). A desktop program adds its desktop entry, its icon (scalable SVG,
+# not give (FILES, SEE ALSO), named from the calling folder or absolute (a file made in the
+# build, which then comes from a custom command in the same folder). A desktop program adds its desktop entry, its icon (scalable SVG,
 # 128x128 PNG) and its AppStream metainfo, configured with @PROJECT_VERSION@ and
 # @JIAMI_RELEASE_DATE@. Files are named from the calling folder.
 function(jiami_install_program target)
@@ -45,7 +46,8 @@ function(jiami_install_program target)
         set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
         set(include "")
         if(ARG_MAN_INCLUDE)
-            set(include ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_MAN_INCLUDE})
+            get_filename_component(include ${ARG_MAN_INCLUDE} ABSOLUTE
+                                   BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
         endif()
         # The help texts hold Chinese: help2man reads and writes them as UTF-8.
         add_custom_command(
