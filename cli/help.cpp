@@ -32,9 +32,11 @@ constexpr std::size_t OptionColumn = 24;
 // "-t, --threads N", or "    --json" for an option without a letter.
 std::string OptionName(const Option& o) {
     std::string name = o.letter != 0 ? std::string{'-', o.letter, ',', ' '} : "    ";
-    name += "--" + std::string(o.name);
+    name += "--";
+    name += o.name;
     if (!o.value.empty()) {
-        name += " " + std::string(o.value);
+        name += ' ';
+        name += o.value;
     }
     return name;
 }
@@ -67,7 +69,12 @@ std::string Synopsis(const Command& command) {
     for (const Option* o : OptionsOf(command)) {
         const std::string name =
             o->letter != 0 ? std::string{'-', o->letter} : "--" + std::string(o->name);
-        line += " [" + name + (o->value.empty() ? "" : " " + std::string(o->value)) + "]";
+        line += " [" + name;
+        if (!o->value.empty()) {
+            line += ' ';
+            line += o->value;
+        }
+        line += ']';
     }
     for (std::size_t i = 0; i < command.operands.size(); ++i) {
         const std::string name(command.operands[i]);

@@ -165,8 +165,12 @@ void ProgressBar::Update(std::uint64_t done) {
 
 void ProgressBar::Erase() {
     if (shown_) {
-        sink_(screen_.escapes ? std::string(EraseLine)
-                              : "\r" + std::string(drawnWidth_, ' ') + "\r");
+        std::string erase(EraseLine);
+        if (!screen_.escapes) {
+            erase = std::string(drawnWidth_ + 2, ' ');
+            erase.front() = erase.back() = '\r';
+        }
+        sink_(erase);
         shown_ = false;
         drawnWidth_ = 0;
     }
