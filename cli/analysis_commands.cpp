@@ -327,12 +327,7 @@ Block TraceInput(const std::optional<std::string>& blockHex,
     if (!text) {
         return SampleBlock;
     }
-    std::string gbk;
-    try {
-        gbk = Utf8ToGbk(*text);
-    } catch (const Error& e) {
-        throw ArgumentError(std::string("--text: ") + e.what());
-    }
+    const std::string& gbk = *text;
     if (gbk.size() > BlockSize) {
         throw ArgumentError("--text is " + std::to_string(gbk.size()) +
                             " bytes in GBK; a block holds 8");

@@ -4,17 +4,17 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/locale_text.h"
 #include "commands/commands.h"
 #include "commands/drive_lock.h"
 #include "commands/errors.h"
-#include "commands/gbk.h"
 #include "commands/text_buffer.h"
 #include "commands/visible_text.h"
 
 namespace jiami {
 
 std::string TerminalText(std::string_view gbk) {
-    std::string text = GbkToUtf8(gbk);
+    std::string text = GbkToTerminal(gbk);
     std::string lines;
     lines.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {

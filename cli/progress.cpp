@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "cli/progress.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace jiami {
@@ -14,6 +17,8 @@ namespace jiami {
 namespace {
 
 constexpr int BarWidth = 24;
+constexpr int NarrowestBar = 8;
+constexpr std::size_t DefaultColumns = 80;
 // Moves to the start of the line and clears it.
 constexpr std::string_view EraseLine = "\r\033[K";
 
@@ -55,19 +60,18 @@ void WriteToStandardError(std::string_view text) {
     }
 }
 
-}  // namespace
-
-std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds) {
+std::string FormatProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
+                               double seconds, int barWidth) {
     const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
     std::string line;
     if (total && *total > 0) {
         const double fraction = std::min(1.0, static_cast<double>(done) / *total);
-        const int filled = static_cast<int>(fraction * BarWidth);
+        const int filled = static_cast<int>(fraction * barWidth);
         char percent[8];
         std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
         line += '[';
         line.append(filled, '#');
-        line.append(BarWidth - filled, '.');
+        line.append(barWidth - filled, '.');
         line += "] ";
         line += percent;
         line += "  " + FormatBytes(static_cast<double>(done)) + " / " +
@@ -83,8 +87,30 @@ std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> tota
     return line;
 }
 
-ProgressBar::ProgressBar(std::optional<std::uint64_t> total, Sink sink, Now now)
-    : total_(total), sink_(std::move(sink)), now_(std::move(now)), start_(now_()) {}
+}  // namespace
+
+std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds,
+                           std::size_t width) {
+    std::string line = FormatProgressLine(done, total, seconds, BarWidth);
+    if (line.size() > width && total && *total > 0) {
+        const std::size_t excess = line.size() - width;
+        const int narrower = std::max<int>(
+            NarrowestBar, BarWidth - static_cast<int>(std::min<std::size_t>(excess, BarWidth)));
+        line = FormatProgressLine(done, total, seconds, narrower);
+    }
+    if (line.size() > width) {
+        line.resize(width);
+    }
+    return line;
+}
+
+ProgressBar::ProgressBar(std::optional<std::uint64_t> total, Sink sink, Now now,
+                         ProgressScreen screen)
+    : total_(total),
+      sink_(std::move(sink)),
+      now_(std::move(now)),
+      screen_(std::move(screen)),
+      start_(now_()) {}
 
 ProgressBar::~ProgressBar() {
     Erase();
@@ -97,6 +123,22 @@ ProgressBar::Sink ProgressBar::StandardErrorSink() {
     return WriteToStandardError;
 }
 
+ProgressScreen ProgressBar::StandardErrorScreen() {
+    const char* term = std::getenv("TERM");
+    ProgressScreen screen;
+    screen.escapes = term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
+    screen.columns = [] {
+        winsize size{};
+        if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+            return static_cast<std::size_t>(size.ws_col);
+        }
+        const char* columns = std::getenv("COLUMNS");
+        const long n = columns != nullptr ? std::strtol(columns, nullptr, 10) : 0;
+        return n > 0 ? static_cast<std::size_t>(n) : DefaultColumns;
+    };
+    return screen;
+}
+
 void ProgressBar::Update(std::uint64_t done) {
     if (!sink_) {
         return;
@@ -106,15 +148,31 @@ void ProgressBar::Update(std::uint64_t done) {
         return;
     }
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    sink_(std::string(EraseLine) + FormatProgress(done, total_, seconds));
+    // One column short of the width: a line that fills it would wrap on some terminals.
+    const std::size_t columns = screen_.columns ? screen_.columns() : DefaultColumns;
+    const std::string line = FormatProgress(done, total_, seconds, columns > 1 ? columns - 1 : 1);
+    if (screen_.escapes) {
+        sink_(std::string(EraseLine) + line);
+    } else {
+        // Spaces cover what is left of a longer line drawn before.
+        sink_("\r" + line +
+              std::string(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' '));
+    }
+    drawnWidth_ = std::max(drawnWidth_, line.size());
     shown_ = true;
     lastDrawn_ = now;
 }
 
 void ProgressBar::Erase() {
     if (shown_) {
-        sink_(EraseLine);
+        std::string erase(EraseLine);
+        if (!screen_.escapes) {
+            erase = std::string(drawnWidth_ + 2, ' ');
+            erase.front() = erase.back() = '\r';
+        }
+        sink_(erase);
         shown_ = false;
+        drawnWidth_ = 0;
     }
 }
 

@@ -29,9 +29,11 @@ endif()
 # Installs the program to bin/ and its man page <target>(1), made by help2man from its --help
 # and --version (so the program must answer both without a display), SUMMARY being the page's
 # one-line description and MAN_INCLUDE help2man's include file with the sections --help does
-# not give (FILES, SEE ALSO). A desktop program adds its desktop entry, its icon (scalable SVG,
-# 128x128 PNG) and its AppStream metainfo, configured with @PROJECT_VERSION@ and
-# @JIAMI_RELEASE_DATE@. Files are named from the calling folder.
+# not give (FILES, SEE ALSO): named from the calling folder, or absolute for a file the build
+# makes (with a custom command in the same folder). A desktop program adds its desktop entry,
+# its icon (scalable SVG, 128x128 PNG) and its AppStream metainfo, configured with
+# @PROJECT_VERSION@ and @JIAMI_RELEASE_DATE@, and goes into the package jiami; any other
+# program goes into jiami-cli. Files are named from the calling folder.
 function(jiami_install_program target)
     cmake_parse_arguments(ARG "" "SUMMARY;MAN_INCLUDE;DESKTOP;METAINFO" "ICONS" ${ARGN})
     if(NOT ARG_SUMMARY OR ARG_UNPARSED_ARGUMENTS)
@@ -39,13 +41,19 @@ function(jiami_install_program target)
                             "MAN_INCLUDE, DESKTOP, ICONS and METAINFO "
                             "(unknown: ${ARG_UNPARSED_ARGUMENTS})")
     endif()
-    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # A desktop program goes into the package jiami, any other into jiami-cli (cmake/Packaging.cmake).
+    set(component cli)
+    if(ARG_DESKTOP)
+        set(component desktop)
+    endif()
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
 
     if(JIAMI_MAN)
         set(page ${CMAKE_CURRENT_BINARY_DIR}/${target}.1)
         set(include "")
         if(ARG_MAN_INCLUDE)
-            set(include ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_MAN_INCLUDE})
+            get_filename_component(include ${ARG_MAN_INCLUDE} ABSOLUTE
+                                   BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
         endif()
         # The help texts hold Chinese: help2man reads and writes them as UTF-8.
         add_custom_command(
@@ -59,7 +67,7 @@ function(jiami_install_program target)
             COMMENT "Making the man page ${target}(1)"
             VERBATIM)
         add_custom_target(${target}_man ALL DEPENDS ${page}.gz)
-        install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+        install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
     endif()
 
     if(ARG_DESKTOP)
@@ -70,13 +78,16 @@ function(jiami_install_program target)
         endif()
         list(GET ARG_ICONS 0 svg)
         list(GET ARG_ICONS 1 png)
-        install(FILES ${ARG_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-        install(FILES ${svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-        install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps)
+        install(FILES ${ARG_DESKTOP} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+                COMPONENT ${component})
+        install(FILES ${svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+                COMPONENT ${component})
+        install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps
+                COMPONENT ${component})
         string(REGEX REPLACE "\\.in$" "" metainfo ${ARG_METAINFO})
         configure_file(${ARG_METAINFO} ${CMAKE_CURRENT_BINARY_DIR}/${metainfo} @ONLY)
         install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${metainfo}
-                DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+                DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${component})
     elseif(ARG_ICONS OR ARG_METAINFO)
         message(FATAL_ERROR "jiami_install_program(${target}): ICONS and METAINFO need DESKTOP")
     endif()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/block_bits.h"
+#include "commands/gbk.h"
 #include "json_value.h"
 
 namespace jiami::test {
@@ -38,16 +39,17 @@ TEST(TraceInput, TakesSixteenHexDigitsOrUpToEightBytesOfGbkText) {
         {std::nullopt, "ab", "6162202020202020"},
         {std::nullopt, "加密", "bcd3c3dc20202020"},
         {std::nullopt, "加密过程", "bcd3c3dcb9fdb3cc"},
-        {std::nullopt, "加密过程x", ""},   // 9 bytes
-        {std::nullopt, "\U0001F600", ""},  // not in GBK
-        {"0001020304050607", "ab", ""},    // both
+        {std::nullopt, "加密过程x", ""},  // 9 bytes
+        {"0001020304050607", "ab", ""},   // both
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.block.value_or("-") + " / " + row.text.value_or("-"));
+        const std::optional<std::string> gbk =
+            row.text ? std::optional<std::string>(Utf8ToGbk(*row.text)) : std::nullopt;
         if (row.expected.empty()) {
-            EXPECT_THROW(TraceInput(row.block, row.text), ArgumentError);
+            EXPECT_THROW(TraceInput(row.block, gbk), ArgumentError);
         } else {
-            EXPECT_EQ(BlockHex(TraceInput(row.block, row.text)), row.expected);
+            EXPECT_EQ(BlockHex(TraceInput(row.block, gbk)), row.expected);
         }
     }
 }

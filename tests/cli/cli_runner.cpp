@@ -13,7 +13,12 @@ void CliTest::TearDown() {
 }
 
 CliRun CliTest::Run(CliCall call) const {
-    std::vector<std::string> argv{JIAMI_CLI};
+    std::vector<std::string> argv;
+    if (!call.env.empty()) {  // env(1) sets them, so that the runner need not know of them
+        argv.push_back("/usr/bin/env");
+        argv.insert(argv.end(), call.env.begin(), call.env.end());
+    }
+    argv.push_back(JIAMI_CLI);
     argv.insert(argv.end(), call.args.begin(), call.args.end());
     return RunChild({.argv = std::move(argv),
                      .cwd = call.cwd.empty() ? dir_ : call.cwd,

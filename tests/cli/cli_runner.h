@@ -24,6 +24,7 @@ struct CliCall {
     std::optional<std::filesystem::path> stdinFile{};   // standard input read from this file
     std::optional<std::filesystem::path> stdoutFile{};  // standard output appended to this file
     std::filesystem::path cwd{};                        // default: the folder of the test
+    std::vector<std::string> env{};  // NAME=value set for the child, beside the test's own
 };
 
 // Each test gets a fresh folder; the child sees it as its working directory and as HOME and

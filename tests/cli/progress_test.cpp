@@ -74,6 +74,49 @@ TEST(ProgressBarTest, DrawsOnlyAfterASecondAndNotTooOften) {
     EXPECT_EQ(t.drawn[2], "\r\033[K");
 }
 
+// A narrow terminal: the bar gives up columns first, then the line is cut, never wrapped.
+TEST(FormatProgressTest, FitsTheWidthGiven) {
+    const struct {
+        std::size_t width;
+        std::string line;
+    } rows[] = {
+        {79, "[############............]  50%  128.0 MiB / 256.0 MiB  64.0 MiB/s  0:02 left"},
+        {70, "[########.........]  50%  128.0 MiB / 256.0 MiB  64.0 MiB/s  0:02 left"},
+        {40, "[####....]  50%  128.0 MiB / 256.0 MiB  "},
+        {5, "[####"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.width);
+        const std::string line = FormatProgress(128 * MiB, 256 * MiB, 2.0, row.width);
+        EXPECT_EQ(line, row.line);
+        EXPECT_LE(line.size(), row.width);
+    }
+}
+
+// Without escape sequences, each drawing starts with "\r" and spaces cover what a longer line
+// before left; erasing blanks the longest line drawn.
+TEST(ProgressBarTest, WithoutEscapesDrawsWithCarriageReturnsAndSpaces) {
+    using std::chrono::seconds;
+    Terminal t;
+    std::size_t columns = 80;
+    {
+        ProgressBar bar(std::nullopt, t.Sink(), t.Clock(),
+                        ProgressScreen{false, [&columns] { return columns; }});
+        t.now += seconds(1);
+        bar.Update(10 * MiB);
+        columns = 8;  // the terminal was made narrower
+        t.now += seconds(1);
+        bar.Update(20 * MiB);
+    }
+    ASSERT_EQ(t.drawn.size(), 3u);
+    EXPECT_EQ(t.drawn[0], "\r10.0 MiB  10.0 MiB/s");
+    EXPECT_EQ(t.drawn[1], "\r20.0 Mi" + std::string(13, ' '));
+    EXPECT_EQ(t.drawn[2], "\r" + std::string(20, ' ') + "\r");
+    for (const std::string& d : t.drawn) {
+        EXPECT_EQ(d.find('\033'), std::string::npos);
+    }
+}
+
 TEST(ProgressBarTest, ShortWorkAndNoTerminalDrawNothing) {
     Terminal t;
     {

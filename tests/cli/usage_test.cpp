@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Command lines that jiami-cli refuses before touching any file, and --help / --version.
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -51,11 +52,22 @@ TEST_F(UsageTest, BadCommandLinesExitWithStatus2AndTouchNothing) {
         {{"demo", "-s"}, {"--settings needs a value"}},
         {{"decrypt", "--pad", "in", "out"}, {"--pad", "decrypt"}},
         {{"decrypt", "-p", "in", "out"}, {"-p", "decrypt"}},
-        {{"decrypt", "--force", "in", "out"}, {"--force", "decrypt"}},
+        {{"demo", "--force"}, {"--force", "demo"}},
         {{"demo", "--pad"}, {"--pad", "demo"}},
         {{"demo", "--threads", "2"}, {"--threads", "demo"}},
         {{"demo", "-q"}, {"-q", "demo"}},
-        {{"encrypt", "--version"}, {"unknown option '--version'"}},
+        {{"encrypt", "--version"}, {"--version cannot be used with encrypt"}},
+        {{"--version", "-s", "x"}, {"-s cannot be used with --version"}},
+        // Words before the command count as much as those after it.
+        {{"foo", "encrypt", "in", "out"}, {"unknown command 'foo'"}},
+        {{"--pad", "decrypt", "in", "out"}, {"--pad cannot be used with decrypt"}},
+        {{"-t", "0", "encrypt", "in", "out"}, {"--threads", "'0'"}},
+        {{"--frob", "encrypt", "in", "out"}, {"unknown option '--frob'"}},
+        {{"-s", "encrypt", "in", "out"}, {"unknown command 'in'"}},  // -s took "encrypt"
+        {{"-pqx", "encrypt", "in", "out"}, {"unknown option '-x'"}},
+        {{"--json", "encrypt", "in", "out"}, {"--json cannot be used with encrypt"}},
+        {{"--pad"}, {"missing command"}},
+        {{"--quiet=", "encrypt", "in", "out"}, {"option --quiet takes no value"}},
         {{"encrypt", "in", "in"}, {"IN 'in'", "OUT 'in'", "same file"}},
         {{"decrypt", "in", "./in"}, {"IN 'in'", "OUT './in'", "same file"}},
     };
@@ -112,9 +124,10 @@ TEST_F(UsageTest, ProgramHelpShowsEveryCommandItsOptionsExitCodesAndAnExample) {
         EXPECT_EQ(run.err, "");
         for (const char* part :
              {"jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT",
-              "jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "jiami-cli demo [-s FILE] [DIR]",
-              "jiami-cli COMMAND --help", "-p, --pad", "-f, --force", "-q, --quiet",
-              "-t, --threads N", "default: one\n", "-s, --settings FILE", "jiami.conf", "--version",
+              "jiami-cli decrypt [-f] [-q] [-t N] [-s FILE] IN OUT",
+              "jiami-cli demo [-s FILE] [DIR]", "jiami-cli COMMAND --help", "-p, --pad",
+              "-f, --force", "-q, --quiet", "-t, --threads N", "default: one\n",
+              "-s, --settings FILE", "jiami.conf", "--version",
               "Exit status: 0 success, 1 an I/O or data error, 2 a usage error", "Examples:"}) {
             EXPECT_NE(run.out.find(part), std::string::npos) << part;
         }
@@ -135,9 +148,9 @@ TEST_F(UsageTest, CommandHelpShowsTheCommandsOwnOptions) {
           "--quiet", "--threads N", "--settings FILE", "Exit status"},
          {"decrypt [", "demo ["}},
         {{"decrypt", "in", "-h"},
-         {"Usage: jiami-cli decrypt [-q] [-t N] [-s FILE] IN OUT", "bytes left over", "--quiet",
-          "--threads N", "--settings FILE"},
-         {"-p, --pad", "-f, --force", "encrypt ["}},
+         {"Usage: jiami-cli decrypt [-f] [-q] [-t N] [-s FILE] IN OUT", "bytes left over",
+          "--quiet", "--threads N", "--settings FILE", "-f, --force"},
+         {"-p, --pad", "encrypt ["}},
         {{"demo", "x", "--help"},
          {"Usage: jiami-cli demo [-s FILE] [DIR]", "zf.txt equals xf.txt", "--settings FILE"},
          {"-p, --pad", "--threads", "--quiet"}},
@@ -178,6 +191,23 @@ class Terminal {
         ::close(master_);
     }
     const std::string& Name() const { return name_; }
+    void Resize(unsigned short columns) const {
+        winsize size{};
+        size.ws_row = 24;
+        size.ws_col = columns;
+        EXPECT_EQ(::ioctl(master_, TIOCSWINSZ, &size), 0);
+    }
+    // Lines as the terminal's line editor gives them, where Ctrl-D ends the input.
+    void Cooked() const {
+        termios mode{};
+        EXPECT_EQ(::tcgetattr(follower_, &mode), 0);
+        mode.c_lflag |= ICANON;
+        EXPECT_EQ(::tcsetattr(follower_, TCSANOW, &mode), 0);
+    }
+    // Bytes as if typed on the terminal's keyboard.
+    void Type(const std::string& keys) const {
+        EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
     // What was written to the terminal so far.
     std::string Shown() const {
         std::string shown;
@@ -223,7 +253,9 @@ TEST_F(UsageTest, CiphertextGoesToATerminalOnlyWithForce) {
 
 // Runs jiami-cli with standard error on the terminal and standard input a pipe that brings a
 // block, then, more than a second later, another one and the end: long enough for the bar.
-int RunSlowlyOnATerminal(std::vector<std::string> args, const Terminal& terminal) {
+// `term` is the child's TERM (nullptr: none).
+int RunSlowlyOnATerminal(std::vector<std::string> args, const Terminal& terminal,
+                         const char* term = "xterm") {
     args.insert(args.begin(), JIAMI_CLI);
     std::vector<char*> argv;
     for (std::string& a : args) {
@@ -240,6 +272,11 @@ int RunSlowlyOnATerminal(std::vector<std::string> args, const Terminal& terminal
         ::dup2(in[0], 0);
         ::dup2(err, 2);
         ::close(in[1]);
+        if (term != nullptr) {
+            ::setenv("TERM", term, 1);
+        } else {
+            ::unsetenv("TERM");
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -272,6 +309,61 @@ TEST_F(UsageTest, QuietShowsNoProgressBar) {
         EXPECT_EQ(terminal.Shown().empty(), !c.shown) << terminal.Shown();
         EXPECT_EQ(ReadFile(Path("out")).size(), 16u);
     }
+}
+
+// Without terminal capabilities the bar moves back with "\r" alone; on any terminal it stays
+// one column short of the terminal's width, so that it never wraps.
+TEST_F(UsageTest, ProgressBarFitsTheTerminalAndUsesNoEscapesWithoutCapabilities) {
+    WriteFile(Path("empty.conf"), "");
+    const struct {
+        const char* term;
+        unsigned short columns;
+        bool escapes;
+    } cases[] = {{"dumb", 80, false}, {nullptr, 80, false}, {"", 80, false},
+                 {"xterm", 80, true}, {"xterm", 12, true},  {"dumb", 10, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("TERM=") + (c.term ? c.term : "(unset)") + ", " +
+                     std::to_string(c.columns) + " columns");
+        Terminal terminal;
+        terminal.Resize(c.columns);
+        EXPECT_EQ(RunSlowlyOnATerminal({"encrypt", "-s", P("empty.conf"), "-", P("out")}, terminal,
+                                       c.term),
+                  0);
+        const std::string shown = terminal.Shown();
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.find('\033') != std::string::npos, c.escapes) << shown;
+        EXPECT_EQ(shown.find('\n'), std::string::npos) << shown;
+        // Each drawing starts at the line's start and stays within the width.
+        std::size_t start = 0;
+        while ((start = shown.find('\r', start)) != std::string::npos) {
+            std::size_t end = shown.find('\r', start + 1);
+            std::string drawn = shown.substr(start + 1, end - start - 1);
+            if (drawn.starts_with("\033[K")) {
+                drawn.erase(0, 3);
+            }
+            EXPECT_LT(drawn.size(), c.columns) << drawn;
+            start = start + 1;
+        }
+    }
+}
+
+// Ciphertext is not typed: `decrypt -` refuses a terminal as its input unless forced, as
+// compressors do; a file or a pipe is read as ever.
+TEST_F(UsageTest, DecryptReadsATerminalOnlyWithForce) {
+    Terminal terminal;
+    const CliRun refused = Run(CliCall{{"decrypt", "-", "out"}, {}, terminal.Name()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("not read from a terminal; use -f"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+
+    // Forced, it reads what the terminal brings: here, at once, the end of input.
+    terminal.Cooked();
+    terminal.Type("\x04");
+    const CliRun forced = Run(CliCall{{"decrypt", "-f", "-", "out"}, {}, terminal.Name()});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ReadFile(Path("out")), "");
+    EXPECT_EQ(Run(CliCall{{"decrypt", "-", "piped"}, std::string(8, 'c')}).status, 0);
 }
 
 TEST_F(UsageTest, VersionIsTheProjectVersion) {

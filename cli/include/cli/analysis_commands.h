@@ -26,12 +26,12 @@ class ArgumentError : public std::runtime_error {
 
 enum class OutputFormat { Text, Json };
 
-// The block to trace: BLOCK as 16 hex digits (byte 0 first), or TEXT (UTF-8 as typed) as up to
-// 8 bytes of GBK, padded with spaces; neither gives the start-up sample "xxxxxxxx". Raises
-// ArgumentError for both at once, a BLOCK that is not 16 hex digits, and a TEXT that GBK
-// cannot hold or that is longer than 8 bytes in GBK.
+// The block to trace: BLOCK as 16 hex digits (byte 0 first), or `gbkText` (GBK bytes, as
+// CommandLineToGbk makes of what was typed) padded with spaces; neither gives the start-up sample
+// "xxxxxxxx". Raises ArgumentError for both at once, a BLOCK that is not 16 hex digits, and a
+// text longer than 8 bytes.
 Block TraceInput(const std::optional<std::string>& blockHex,
-                 const std::optional<std::string>& text);
+                 const std::optional<std::string>& gbkText);
 
 // Every state as an 8x8 bit matrix with its bytes and its column values, each substitution's
 // fired units, and a header naming the round count and why.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -12,8 +13,19 @@
 namespace jiami {
 
 // One line of progress: bytes done (of the total, when known), the rate so far and, when the
-// total is known, the time left. `seconds` is the time since the work began.
-std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds);
+// total is known, the time left. `seconds` is the time since the work began. The line is at
+// most `width` characters: the bar shrinks first, then the line is cut.
+std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds,
+                           std::size_t width = SIZE_MAX);
+
+// What the terminal the bar is drawn on can do.
+struct ProgressScreen {
+    // Whether "\033[K" clears the line; without it the bar is drawn with "\r" and spaces alone.
+    bool escapes = true;
+    // The terminal's width now, asked before each drawing so that the bar follows a resize;
+    // empty for 80 columns.
+    std::function<std::size_t()> columns{};
+};
 
 class ProgressBar {
   public:
@@ -23,13 +35,17 @@ class ProgressBar {
 
     // Nothing is drawn until the work has run for `delay`, then at most every `interval`;
     // an empty sink draws nothing at all.
-    ProgressBar(std::optional<std::uint64_t> total, Sink sink, Now now = Clock::now);
+    ProgressBar(std::optional<std::uint64_t> total, Sink sink, Now now = Clock::now,
+                ProgressScreen screen = {});
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
     ~ProgressBar();  // erases the bar, so that a message written next starts on a clean line
 
     // A bar on standard error when it is a terminal; otherwise one that draws nothing.
     static Sink StandardErrorSink();
+    // Standard error's terminal: no escapes when TERM is unset, empty or "dumb"; its width as
+    // the terminal reports it, else $COLUMNS, else 80.
+    static ProgressScreen StandardErrorScreen();
 
     void Update(std::uint64_t done);
     void Erase();
@@ -41,6 +57,8 @@ class ProgressBar {
     std::optional<std::uint64_t> total_;
     Sink sink_;
     Now now_;
+    ProgressScreen screen_;
+    std::size_t drawnWidth_ = 0;  // the characters of the line on the terminal
     Clock::time_point start_;
     Clock::time_point lastDrawn_{};
     bool shown_ = false;

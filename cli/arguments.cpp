@@ -1,0 +1,277 @@
+// SPDX-License-Identifier: MIT
+#include "cli/arguments.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "cipher/cipher.h"
+
+namespace jiami {
+
+namespace {
+
+constexpr unsigned MaxThreads = 256;
+constexpr std::uint64_t MaxSamples = 10'000'000'000;
+
+// A whole number from `low` to `high` in decimal digits only (no sign, no space), or UsageError
+// naming the option.
+std::uint64_t WholeNumber(const std::string& text, std::uint64_t low, std::uint64_t high,
+                          std::string_view option) {
+    std::uint64_t n = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, n);
+    if (!text.empty() && text[0] != '+' && ec == std::errc{} && stop == end && n >= low &&
+        n <= high) {
+        return n;
+    }
+    throw UsageError("option --" + std::string(option) + " needs a whole number from " +
+                     std::to_string(low) + " to " + std::to_string(high) + ", not '" + text + "'");
+}
+
+// The help texts are broken by hand to fit the option column of the help.
+const Option AllOptions[] = {
+    {'p', "pad", "",
+     "append 1 to 8 spaces to IN to make whole blocks (8 when\n"
+     "it already is), as the desktop program's Encrypt pads\n"
+     "xf.txt (default: refuse an IN of part of a block)",
+     [](Arguments& a, const std::string&) { a.pad = true; }},
+    {'f', "force", "",
+     "write ciphertext even to a terminal (OUT as -, /dev/tty\n"
+     "or /dev/stdout), or read it from one (IN as -)",
+     [](Arguments& a, const std::string&) { a.force = true; }},
+    {'q', "quiet", "", "show no progress bar (shown on a terminal for work\nlonger than a second)",
+     [](Arguments& a, const std::string&) { a.quiet = true; }},
+    {'t', "threads", "N",
+     "transform on N threads, 1 to 256 (default: one\n"
+     "per core); from a file into a file, two or more each\n"
+     "read and write their own chunks",
+     [](Arguments& a, const std::string& v) {
+         a.threads = static_cast<unsigned>(WholeNumber(v, 1, MaxThreads, "threads"));
+     }},
+    {'s', "settings", "FILE",
+     "the settings file with the key and the drive folder;\n"
+     "FILE must exist. The default, which may be missing\n"
+     "(then the built-in key and the current folder):\n"
+     "$XDG_CONFIG_HOME/jiami/jiami.conf, or else\n"
+     "~/.config/jiami/jiami.conf",
+     [](Arguments& a, const std::string& v) {
+         if (v.empty()) {
+             throw UsageError("option --settings needs a file name");
+         }
+         a.settings = v;
+     }},
+    {'d', "decrypt", "", "trace decryption (default: encryption)",
+     [](Arguments& a, const std::string&) { a.decrypt = true; }},
+    {'i', "index", "I", "the block's index in its file, which picks its round\ncount (default: 0)",
+     [](Arguments& a, const std::string& v) { a.index = WholeNumber(v, 0, UINT64_MAX, "index"); }},
+    {0, "text", "TEXT",
+     "the block as up to 8 bytes of GBK text, padded with\n"
+     "spaces, instead of BLOCK; typed in the locale's\n"
+     "character set",
+     [](Arguments& a, const std::string& v) { a.text = v; }},
+    {'n', "samples", "N", "random blocks to flip a bit in (default: 1000000)",
+     [](Arguments& a, const std::string& v) {
+         a.samples = WholeNumber(v, 1, MaxSamples, "samples");
+     }},
+    {'r', "rounds", "R", "the round count of the strict avalanche matrix, 1 to\n10 (default: 4)",
+     [](Arguments& a, const std::string& v) {
+         a.rounds = static_cast<int>(WholeNumber(v, 1, MaxRoundCount, "rounds"));
+     }},
+    {0, "json", "", "write one JSON object for programs instead of text",
+     [](Arguments& a, const std::string&) { a.json = true; }},
+};
+
+// Taken by every command and by none.
+const Option HelpOption = {'h', "help", "", "show this text and exit",
+                           [](Arguments& a, const std::string&) { a.help = true; }};
+const Option VersionOption = {0, "version", "", "show the version and exit",
+                              [](Arguments& a, const std::string&) { a.version = true; }};
+
+const Option* FindLetter(char letter) {
+    if (letter == HelpOption.letter) {
+        return &HelpOption;
+    }
+    const auto found = std::find_if(std::begin(AllOptions), std::end(AllOptions),
+                                    [&](const Option& o) { return o.letter == letter; });
+    return found == std::end(AllOptions) ? nullptr : &*found;
+}
+
+const Option* FindAnyOption(std::string_view name) {
+    if (name == HelpOption.name) {
+        return &HelpOption;
+    }
+    if (name == VersionOption.name) {
+        return &VersionOption;
+    }
+    return FindOption(name);
+}
+
+// An option as it stood on the command line: the word that named it (-t or --threads) and
+// its value.
+struct Given {
+    std::string word;
+    const Option* option;
+    std::string value;
+};
+
+// The option words, as getopt_long reads them: --name, --name=value, --name value, and
+// clusters of letters (-pq, -t4, -pt 4). A value is the next word whatever it looks like.
+class OptionReader {
+  public:
+    explicit OptionReader(std::span<const std::string> words) : words_(words) {}
+
+    // Reads the option word at `i` (which starts with '-' and is not "-" or "--"), and its
+    // value from the next word if it takes one; returns the index of the last word used.
+    std::size_t Read(std::size_t i, std::vector<Given>& given) const {
+        const std::string& w = words_[i];
+        if (w.starts_with("--")) {
+            const std::size_t equals = w.find('=');
+            const std::string word = w.substr(0, equals);
+            const Option* o = FindAnyOption(std::string_view(word).substr(2));
+            if (o == nullptr) {
+                throw UsageError("unknown option '" + word + "'");
+            }
+            if (o->value.empty()) {
+                if (equals != std::string::npos) {
+                    throw UsageError("option " + word + " takes no value");
+                }
+                given.push_back({word, o, ""});
+                return i;
+            }
+            if (equals != std::string::npos) {
+                if (equals + 1 == w.size()) {
+                    throw UsageError("option " + word + " needs a value");
+                }
+                given.push_back({word, o, w.substr(equals + 1)});
+                return i;
+            }
+            given.push_back({word, o, NextValue(i, word)});
+            return i + 1;
+        }
+        for (std::size_t j = 1; j < w.size(); ++j) {
+            const std::string word = {'-', w[j]};
+            const Option* o = FindLetter(w[j]);
+            if (o == nullptr) {
+                throw UsageError("unknown option '" + word + "'");
+            }
+            if (o->value.empty()) {
+                given.push_back({word, o, ""});
+                continue;
+            }
+            if (j + 1 < w.size()) {
+                given.push_back({word, o, w.substr(j + 1)});
+                return i;
+            }
+            given.push_back({word, o, NextValue(i, "--" + std::string(o->name))});
+            return i + 1;
+        }
+        return i;
+    }
+
+  private:
+    const std::string& NextValue(std::size_t i, const std::string& word) const {
+        if (i + 1 >= words_.size()) {
+            throw UsageError("option " + word + " needs a value");
+        }
+        return words_[i + 1];
+    }
+
+    std::span<const std::string> words_;
+};
+
+const Command* FindCommand(std::string_view name, std::span<const Command> commands) {
+    const auto found = std::find_if(commands.begin(), commands.end(),
+                                    [&](const Command& c) { return c.name == name; });
+    return found == commands.end() ? nullptr : &*found;
+}
+
+// "a, b or c"
+std::string NameList(const std::vector<std::string>& names, std::string_view last) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        list += (i == 0 ? "" : i + 1 == names.size() ? std::string(last) : ", ") + names[i];
+    }
+    return list;
+}
+
+// The operands the command needs, and no more.
+void CheckOperands(const Command& c, const std::vector<std::string>& operands) {
+    if (operands.size() > c.operands.size()) {
+        throw UsageError("extra operand '" + operands[c.operands.size()] + "'");
+    }
+    if (operands.size() < c.required) {
+        std::vector<std::string> missing(c.operands.begin() + operands.size(),
+                                         c.operands.begin() + c.required);
+        throw UsageError((missing.size() == 1 ? "missing operand " : "missing operands ") +
+                         NameList(missing, " and "));
+    }
+}
+
+}  // namespace
+
+std::span<const Option> Options() {
+    return AllOptions;
+}
+
+const Option* FindOption(std::string_view name) {
+    const auto found = std::find_if(std::begin(AllOptions), std::end(AllOptions),
+                                    [&](const Option& o) { return o.name == name; });
+    return found == std::end(AllOptions) ? nullptr : &*found;
+}
+
+Arguments ParseArguments(std::span<const std::string> words, std::span<const Command> commands) {
+    // Stage 1: sort the words into the command, the options and the operands.
+    Arguments a;
+    std::vector<Given> given;
+    const OptionReader reader(words);
+    bool optionsEnd = false;  // after "--", every word is an operand, whatever it looks like
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (!optionsEnd && w == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && w.starts_with('-') && w != "-") {
+            i = reader.Read(i, given);
+        } else if (a.command != nullptr) {
+            a.operands.push_back(w);
+        } else if ((a.command = FindCommand(w, commands)) == nullptr) {
+            throw UsageError("unknown command '" + w + "'");
+        }
+    }
+    if (std::any_of(given.begin(), given.end(),
+                    [](const Given& g) { return g.option == &HelpOption; })) {
+        a.help = true;
+        return a;
+    }
+
+    // Stage 2: each option to a command that takes it.
+    if (a.command == nullptr) {
+        const bool version = std::any_of(given.begin(), given.end(),
+                                         [](const Given& g) { return g.option == &VersionOption; });
+        if (!version) {
+            std::vector<std::string> names;
+            for (const Command& c : commands) {
+                names.emplace_back(c.name);
+            }
+            throw UsageError("missing command: " + NameList(names, " or "));
+        }
+        for (const Given& g : given) {
+            if (g.option != &VersionOption) {
+                throw UsageError(g.word + " cannot be used with --version");
+            }
+        }
+        a.version = true;
+        return a;
+    }
+    const Command& c = *a.command;
+    for (const Given& g : given) {
+        if (std::find(c.options.begin(), c.options.end(), g.option->name) == c.options.end()) {
+            throw UsageError(g.word + " cannot be used with " + std::string(c.name));
+        }
+        g.option->store(a, g.value);
+    }
+    CheckOperands(c, a.operands);
+    return a;
+}
+
+}  // namespace jiami

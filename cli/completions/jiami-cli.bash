@@ -1,0 +1,63 @@
+# SPDX-License-Identifier: MIT
+# bash completion for jiami-cli: its commands, the options of the command on the line (before
+# or after the command word), and files for the operands that name them.
+
+_jiami_cli() {
+    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local commands="encrypt decrypt demo trace avalanche key patterns"
+    local valued="-s --settings -t --threads -i --index --text -n --samples -r --rounds"
+    local command="" i w
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        w=${COMP_WORDS[i]}
+        if [[ " $valued " == *" $w "* ]]; then
+            ((i++))
+        elif [[ $w != -* && -z $command ]]; then
+            command=$w
+        fi
+    done
+
+    case $prev in
+        -s | --settings)
+            compopt -o filenames
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            return
+            ;;
+        -r | --rounds)
+            mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9 10" -- "$cur")
+            return
+            ;;
+        -t | --threads | -i | --index | --text | -n | --samples)
+            COMPREPLY=()
+            return
+            ;;
+    esac
+
+    local options
+    case $command in
+        encrypt) options="-p --pad -f --force -q --quiet -t --threads -s --settings" ;;
+        decrypt) options="-f --force -q --quiet -t --threads -s --settings" ;;
+        demo) options="-s --settings" ;;
+        trace) options="-d --decrypt -i --index --text --json -s --settings" ;;
+        avalanche) options="-n --samples -r --rounds --json -s --settings" ;;
+        key | patterns) options="--json -s --settings" ;;
+        *) options="--version -p --pad -f --force -q --quiet -t --threads -s --settings
+                    -d --decrypt -i --index --text --json -n --samples -r --rounds" ;;
+    esac
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options -h --help" -- "$cur")
+        return
+    fi
+    case $command in
+        "") mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
+        encrypt | decrypt | patterns)
+            compopt -o filenames
+            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            ;;
+        demo)
+            compopt -o filenames
+            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+            ;;
+        *) COMPREPLY=() ;;
+    esac
+}
+complete -F _jiami_cli jiami-cli

@@ -1,0 +1,31 @@
+# SPDX-License-Identifier: MIT
+# fish completion for jiami-cli: its commands, each command's options, and files for the
+# operands that name them.
+
+set -l commands encrypt decrypt demo trace avalanche key patterns
+complete -c jiami-cli -f
+
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a encrypt -d 'encrypt IN into OUT'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a decrypt -d 'decrypt IN into OUT'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a demo -d 'the desktop session in DIR, without a window'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a trace -d 'one block through every round'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a avalanche -d 'how one flipped bit spreads, round by round'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a key -d "facts about the key's tables"
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a patterns -d 'repeated blocks in FILE'
+
+complete -c jiami-cli -s h -l help -d 'show the help and exit'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and exit'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt" -s p -l pad -d 'append 1 to 8 spaces to IN to make whole blocks'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s f -l force -d 'write ciphertext to a terminal, or read it from one'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s q -l quiet -d 'show no progress bar'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s t -l threads -x -d 'transform on N threads, 1 to 256'
+complete -c jiami-cli -n "__fish_seen_subcommand_from $commands" -s s -l settings -r -F -d 'the settings file with the key and the drive folder'
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -s d -l decrypt -d 'trace decryption'
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -s i -l index -x -d "the block's index in its file"
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -l text -x -d 'the block as up to 8 bytes of GBK text'
+complete -c jiami-cli -n "__fish_seen_subcommand_from avalanche" -s n -l samples -x -d 'random blocks to flip a bit in'
+complete -c jiami-cli -n "__fish_seen_subcommand_from avalanche" -s r -l rounds -x -a '1 2 3 4 5 6 7 8 9 10' -d 'the round count of the strict avalanche matrix'
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace avalanche key patterns" -l json -d 'write one JSON object for programs instead of text'
+
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt patterns" -F
+complete -c jiami-cli -n "__fish_seen_subcommand_from demo" -a '(__fish_complete_directories)'

@@ -1,0 +1,124 @@
+// SPDX-License-Identifier: MIT
+#include "cli/help.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace jiami {
+
+namespace {
+
+constexpr std::string_view Program = "jiami-cli";
+
+constexpr std::string_view Intro =
+    R"(jiami-cli runs files through jiami's 64-bit block cipher, exactly as the
+desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
+block index, no header. trace, avalanche, key and patterns show the cipher at
+work. The key is read from the settings file only, never from the command line;
+the seed is never shown, and the round schedule only as the round counts.
+Options may stand before or after the command word.)";
+
+constexpr std::string_view Footer =
+    R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
+
+Examples:
+  $ jiami-cli encrypt --pad notes.txt notes.jiami
+  $ jiami-cli decrypt notes.jiami notes.out
+  $ cat notes.jiami | jiami-cli decrypt - - | less)";
+
+constexpr std::size_t OptionColumn = 24;
+
+// "-t, --threads N", or "    --json" for an option without a letter.
+std::string OptionName(const Option& o) {
+    std::string name = o.letter != 0 ? std::string{'-', o.letter, ',', ' '} : "    ";
+    name += "--";
+    name += o.name;
+    if (!o.value.empty()) {
+        name += ' ';
+        name += o.value;
+    }
+    return name;
+}
+
+// "  -t, --threads N       transform on ...", continuation lines under the first.
+std::string OptionLine(const std::string& name, std::string_view description) {
+    std::string line = "  " + name;
+    line += line.size() < OptionColumn ? std::string(OptionColumn - line.size(), ' ')
+                                       : "\n" + std::string(OptionColumn, ' ');
+    for (const char c : description) {
+        line += c;
+        if (c == '\n') {
+            line += std::string(OptionColumn, ' ');
+        }
+    }
+    return line + "\n";
+}
+
+std::vector<const Option*> OptionsOf(const Command& command) {
+    std::vector<const Option*> options;
+    for (const std::string_view name : command.options) {
+        options.push_back(FindOption(name));
+    }
+    return options;
+}
+
+// "jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT"
+std::string Synopsis(const Command& command) {
+    std::string line = std::string(Program) + " " + std::string(command.name);
+    for (const Option* o : OptionsOf(command)) {
+        const std::string name =
+            o->letter != 0 ? std::string{'-', o->letter} : "--" + std::string(o->name);
+        line += " [" + name;
+        if (!o->value.empty()) {
+            line += ' ';
+            line += o->value;
+        }
+        line += ']';
+    }
+    for (std::size_t i = 0; i < command.operands.size(); ++i) {
+        const std::string name(command.operands[i]);
+        line += " " + (i < command.required ? name : "[" + name + "]");
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string CommandHelp(const Command& command) {
+    std::string text = "Usage: " + Synopsis(command) + "\n\n" + std::string(command.description) +
+                       "\n\nOptions:\n";
+    for (const Option* o : OptionsOf(command)) {
+        text += OptionLine(OptionName(*o), o->description);
+    }
+    text += OptionLine("-h, --help", "show this text and exit");
+    return text + "\n" + std::string(Footer) + "\n";
+}
+
+std::string ProgramHelp(std::span<const Command> commands) {
+    std::string text;
+    for (const Command& c : commands) {
+        text += (text.empty() ? "Usage: " : "  or:  ") + Synopsis(c) + "\n";
+    }
+    text += "  or:  " + std::string(Program) + " COMMAND --help\n";
+    text += "  or:  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +
+            "\n\nCommands:\n";
+    for (const Command& c : commands) {
+        text += OptionLine(std::string(c.name), c.summary);
+    }
+    // Each option that some command takes, once.
+    text += "\nOptions (each command's --help lists those it takes):\n";
+    for (const Option& o : Options()) {
+        const bool taken = std::any_of(commands.begin(), commands.end(), [&](const Command& c) {
+            return std::find(c.options.begin(), c.options.end(), o.name) != c.options.end();
+        });
+        if (taken) {
+            text += OptionLine(OptionName(o), o.description);
+        }
+    }
+    text += OptionLine("-h, --help", "show this text and exit");
+    text += OptionLine("    --version", "show the version and exit");
+    return text + "\n" + std::string(Footer) + "\n";
+}
+
+}  // namespace jiami

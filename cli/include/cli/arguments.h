@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: MIT
+// jiami-cli's command line: the options every command may take, and the parse of the words into
+// a command, its options and its operands. Options stand anywhere, before or after the command
+// word and between operands; an option the command does not take, or a word that is neither a
+// command, an option nor an operand, is a usage error naming it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace jiami {
+
+// A command line that asks for something jiami-cli does not do: exit status 2.
+class UsageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Command;
+
+// What the command line says. Each command reads the fields of the options it takes.
+struct Arguments {
+    const Command* command = nullptr;
+    bool help = false;  // the help of the command, or of the program when there is none
+    bool version = false;
+    bool pad = false;
+    bool force = false;
+    bool quiet = false;
+    unsigned threads = 0;  // 0: one per core
+    std::optional<std::filesystem::path> settings;
+    bool decrypt = false;
+    std::uint64_t index = 0;
+    std::optional<std::string> text;  // as typed, in the locale's character set
+    bool json = false;
+    std::uint64_t samples = 1'000'000;
+    int rounds = 4;
+    std::vector<std::string> operands;
+};
+
+// One option: its letter (0 for none), its long name, the name of its value (empty for a flag),
+// what the help says of it, and the routine that stores its value in Arguments (raising
+// UsageError for a value it cannot take). A name means the same for every command.
+struct Option {
+    char letter;
+    std::string_view name;
+    std::string_view value;
+    std::string_view description;
+    void (*store)(Arguments& a, const std::string& value);
+};
+
+// One command: its name, a line for the list of commands, what its --help says it does, its
+// operands (the first `required` of them must be given), the long names of the options it takes
+// in the order of its help, and its routine.
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    std::string_view description;
+    std::vector<std::string_view> operands;
+    std::size_t required;
+    std::vector<std::string_view> options;
+    void (*run)(const Arguments& a);
+};
+
+// Every option of every command, in the order of the program's help; -h/--help and --version
+// are not among them.
+std::span<const Option> Options();
+
+// The option of that long name, or nullptr.
+const Option* FindOption(std::string_view name);
+
+// The words after the program's name, read against `commands`. Raises UsageError naming the
+// first word that does not fit, or what is missing. With -h or --help anywhere, the words must
+// still be options and a command jiami-cli knows, but no value, operand or pairing is checked.
+Arguments ParseArguments(std::span<const std::string> words, std::span<const Command> commands);
+
+}  // namespace jiami
