@@ -146,7 +146,7 @@ void AvalancheView::Refresh() {
     chart.yMax = 64;
     chart.yStep = 16;
     ChartSeries bars{
-        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, QColor(31, 119, 180), {}};
+        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, ChartSeries::Measured, {}};
     for (int s = 0; s < states; ++s) {
         bars.points.emplace_back(s,
                                  std::popcount(avalanche_.difference[static_cast<std::size_t>(s)]));
@@ -154,7 +154,7 @@ void AvalancheView::Refresh() {
     chart.series.push_back(bars);
     chart.series.push_back({QStringLiteral("理想 ideal 32"),
                             ChartSeries::Dashed,
-                            QColor(44, 160, 44),
+                            ChartSeries::Ideal,
                             {QPointF(-0.5, 32), QPointF(states - 0.5, 32)}});
     differenceChart_->SetModel(chart);
     const int changed = std::popcount(avalanche_.difference.back());
@@ -244,14 +244,14 @@ void AvalancheView::ShowMeasured(const AvalancheStatistics& result, int keyVersi
     chart.xMax = MaxRoundCount;
     chart.yMax = 40;
     chart.yStep = 8;
-    ChartSeries means{QStringLiteral("平均 mean"), ChartSeries::Line, QColor(31, 119, 180), {}};
+    ChartSeries means{QStringLiteral("平均 mean"), ChartSeries::Line, ChartSeries::Measured, {}};
     for (const RoundAvalanche& r : result.byRounds) {
         means.points.emplace_back(r.rounds, r.meanChangedBits);
     }
     chart.series.push_back(means);
     chart.series.push_back({QStringLiteral("理想 ideal 32"),
                             ChartSeries::Dashed,
-                            QColor(44, 160, 44),
+                            ChartSeries::Ideal,
                             {QPointF(1, 32), QPointF(MaxRoundCount, 32)}});
     meanChart_->SetModel(chart);
 

@@ -6,6 +6,7 @@
 
 #include "lab/bit_grid_widget.h"
 #include "lab/chart_widget.h"
+#include "lab/lab_palette.h"
 
 namespace jiami {
 
@@ -23,7 +24,7 @@ QLabel* WrappingLabel(const QString& text) {
 
 void SetErrorColour(QLabel* label) {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor(176, 0, 32));
+    palette.setColor(QPalette::WindowText, LabPalette::Of(palette).error);
     label->setPalette(palette);
 }
 

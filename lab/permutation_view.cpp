@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis/block_bits.h"
 #include "lab/lab_widgets.h"
 #include "lab/wire_widget.h"
 
@@ -32,6 +33,7 @@ PermutationView::PermutationView(LabSession& session, QWidget* parent) : LabView
     connect(wireBit_, &QSpinBox::valueChanged, this, &PermutationView::Refresh);
     connect(wires_, &WireWidget::BitClicked, wireBit_, &QSpinBox::setValue);
     RefreshOn(&LabSession::TraceChanged);
+    RefreshOn(&LabSession::StepChanged);
     // A bit chosen elsewhere is the bit whose wire is drawn.
     connect(&session_, &LabSession::SelectionChanged, this, [this] {
         if (session_.SelectedBit() >= 0) {
@@ -53,6 +55,18 @@ void PermutationView::Refresh() {
     }
     const int bit = wireBit_->value();
     wires_->SetWires(destination, bit);
+    // The values on the wires: the permutation of the step on show, or the next one.
+    const BlockTrace& trace = session_.Trace();
+    std::optional<std::uint64_t> before;
+    std::optional<std::uint64_t> after;
+    for (int s = std::max(1, session_.Step()); s < static_cast<int>(trace.steps.size()); ++s) {
+        if (trace.steps[static_cast<std::size_t>(s)].layer == TraceLayer::Permute) {
+            before = BlockWord(trace.steps[static_cast<std::size_t>(s) - 1].block);
+            after = BlockWord(trace.steps[static_cast<std::size_t>(s)].block);
+            break;
+        }
+    }
+    wires_->SetValues(before, after);
     const KeyFacts& facts = session_.Facts();
     QString cycle;
     for (const std::vector<int>& c : facts.permutationCycles) {
