@@ -58,6 +58,12 @@ QWidget* AvalancheView::CreateOneBlockPage() {
     layout->addLayout(top, 1);
     flipInfo_ = WrappingLabel();
     layout->addWidget(flipInfo_);
+    layout->addWidget(new ColourLegend({
+        {ColourLegend::SetBit, QStringLiteral("1")},
+        {ColourLegend::ClearBit, QStringLiteral("0")},
+        {ColourLegend::Difference, QStringLiteral("与原分组不同 differs from the original")},
+        {ColourLegend::Chosen, QStringLiteral("翻转的位 the flipped bit")},
+    }));
     differenceStrip_ = new GridStrip(QStringLiteral("differenceGrid"));
     layout->addWidget(differenceStrip_);
     connect(flipGrid_, &BitGridWidget::BitClicked, this, &AvalancheView::FlipBit);
@@ -79,7 +85,7 @@ QWidget* AvalancheView::CreateManyBlocksPage() {
     sacRounds_ = new QSpinBox;
     sacRounds_->setObjectName(QStringLiteral("sacRounds"));
     sacRounds_->setRange(1, MaxRoundCount);
-    sacRounds_->setValue(2);
+    sacRounds_->setValue(AvalancheOptions{}.sacRounds);  // as jiami-cli avalanche measures
     start_ = new QPushButton(QStringLiteral("计算 Measure"));
     start_->setObjectName(QStringLiteral("startAggregate"));
     cancel_ = new QPushButton(QStringLiteral("取消 Cancel"));
@@ -102,6 +108,9 @@ QWidget* AvalancheView::CreateManyBlocksPage() {
     layout->addWidget(aggregateInfo_);
     auto* charts = new QHBoxLayout;
     meanChart_ = NewChart(QStringLiteral("meanChart"));
+    ChartModel empty;
+    empty.note = QStringLiteral("按 计算 Measure 开始 (press Measure to start)");
+    meanChart_->SetModel(empty);
     charts->addWidget(meanChart_, 1);
     heatMap_ = new HeatMapWidget;
     heatMap_->setObjectName(QStringLiteral("heatMap"));
@@ -127,7 +136,11 @@ void AvalancheView::Refresh() {
     flipGrid_->SetGrid(input);
     if (flipBit_ < 0) {
         differenceStrip_->SetGrids({}, -1);
-        differenceChart_->SetModel(ChartModel{});
+        ChartModel empty;
+        empty.note = QStringLiteral(
+            "点击左边输入的一位把它翻转, 这里就画出每步有几位不同 (click a bit of the input on "
+            "the left to flip it: this chart then shows how many bits differ at every step)");
+        differenceChart_->SetModel(empty);
         flipInfo_->setText(QStringLiteral("还没有翻转任何一位 (no bit flipped yet)"));
         return;
     }
@@ -272,7 +285,9 @@ void AvalancheView::ShowMeasured(const AvalancheStatistics& result, int keyVersi
 void AvalancheView::KeyChanged() {
     runner_->Cancel();
     heatMap_->Clear(QStringLiteral("严格雪崩矩阵 SAC matrix: 未计算 not measured"));
-    meanChart_->SetModel(ChartModel{});
+    ChartModel empty;
+    empty.note = QStringLiteral("密钥已更换 the key changed");
+    meanChart_->SetModel(empty);
     aggregateInfo_->setText(QStringLiteral("密钥已更换 (key changed): 请重新计算 measure again"));
 }
 

@@ -4,22 +4,32 @@
 #include <QAction>
 #include <QBuffer>
 #include <QClipboard>
+#include <QCloseEvent>
+#include <QDir>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtMath>
+#include <algorithm>
 #include <exception>
 
 #include "analysis/block_bits.h"
@@ -75,24 +85,75 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     connect(session_, &LabSession::KeyChanged, this, &LabWindow::KeyChanged);
     connect(session_, &LabSession::TraceChanged, this, &LabWindow::TraceChanged);
     connect(session_, &LabSession::ErrorRaised, this, &LabWindow::ShowError);
-    resize(1240, 760);
+    statusBar()->setSizeGripEnabled(true);  // there from the start: a message moves nothing
+    RestoreState();
     KeyChanged();
     TraceChanged();
     if (!session_->Key().HasSettingsKey()) {
-        const QString message = QString::fromUtf8(session_->Key().SettingsError().c_str());
+        const QString message =
+            QStringLiteral("设置无效, 现用内置密钥 (the settings are invalid; the built-in key "
+                           "stands in):\n") +
+            QString::fromUtf8(session_->Key().SettingsError().c_str());
         QTimer::singleShot(0, this, [this, message] { ShowError(message); });
     }
 }
 
 // The views go before the session they watch.
 LabWindow::~LabWindow() {
+    qApp->removeEventFilter(this);
     delete views_;
 }
 
+// ---------------------------------------------------------------- the window's state
+
+std::filesystem::path LabStatePath() {
+    // A relative XDG_STATE_HOME is invalid and is ignored, as the XDG rules say.
+    const QByteArray state = qgetenv("XDG_STATE_HOME");
+    const std::filesystem::path folder = state.startsWith('/')
+                                             ? std::filesystem::path(state.toStdString())
+                                             : ToPath(QDir::homePath()) / ".local" / "state";
+    return folder / "jiami" / "jiami-lab.conf";
+}
+
+// Where the window was and which view it showed; the first time, its own size where the
+// screen has room for it. The key's settings file is never written: this is a file of its own.
+void LabWindow::RestoreState() {
+    const QSettings state(FromPath(LabStatePath()), QSettings::IniFormat);
+    if (!restoreGeometry(state.value(QStringLiteral("window/geometry")).toByteArray())) {
+        resize(1240, 760);
+    }
+    const QRect screen = this->screen()->availableGeometry();
+    // Room for the frame, which is not known before the window is shown.
+    const QSize most = screen.size() - QSize(16, 48);
+    if (width() > most.width() || height() > most.height()) {
+        resize(std::min(width(), most.width()), std::min(height(), most.height()));
+    }
+    const int tab = state.value(QStringLiteral("window/view"), 0).toInt();
+    if (tab > 0 && tab < views_->count()) {
+        views_->setCurrentIndex(tab);
+    }
+}
+
+void LabWindow::SaveState() const {
+    const std::filesystem::path file = LabStatePath();
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    QSettings state(FromPath(file), QSettings::IniFormat);
+    state.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    state.setValue(QStringLiteral("window/view"), views_->currentIndex());
+    state.sync();
+}
+
+void LabWindow::closeEvent(QCloseEvent* event) {
+    SaveState();
+    QMainWindow::closeEvent(event);
+}
+
+// Each view scrolls when the window is smaller than the view (a small screen at 2x).
 void LabWindow::AddView(const QString& title, std::function<LabView*()> create) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* holder = new QScrollArea;
+    holder->setWidgetResizable(true);
+    holder->setFrameShape(QFrame::NoFrame);
     views_->addTab(holder, title);
     createView_.push_back(std::move(create));
 }
@@ -104,7 +165,7 @@ void LabWindow::BuildView(int view) {
     }
     LabView* page = createView_[static_cast<std::size_t>(view)]();
     createView_[static_cast<std::size_t>(view)] = nullptr;
-    views_->widget(view)->layout()->addWidget(page);
+    static_cast<QScrollArea*>(views_->widget(view))->setWidget(page);
     if (views_->widget(view)->isVisible()) {
         page->show();  // else shown only once the event loop comes round
     }
@@ -291,6 +352,11 @@ void LabWindow::BlockInputChanged() {
             }
     }
     inputError_->setText(error);
+    if (block && source_->currentIndex() == FileSource) {
+        // The field shows the file's block, not what was typed before.
+        const QSignalBlocker blocker(blockInput_);
+        blockInput_->setText(QString::fromStdString(BlockHex(*block)));
+    }
     if (block) {
         session_->SetBlock(*block);
     }
@@ -368,6 +434,8 @@ void LabWindow::UseSessionKey() {
 void LabWindow::UseSettingsKey() {
     if (keyError_ != nullptr) {
         keyError_->clear();
+        seedEdit_->clear();  // the session's key is gone from the fields as well
+        scheduleEdit_->clear();
     }
     session_->UseSettingsKey();
 }
@@ -401,9 +469,12 @@ void LabWindow::CreateActions() {
     layout->addWidget(copyButton);
     views_->setCornerWidget(corner, Qt::TopRightCorner);
 
-    auto* exportView = new QAction(this);
+    exportView_ = new QAction(this);
+    QAction* exportView = exportView_;
     exportView->setObjectName(QStringLiteral("exportAction"));
     exportView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    // A text field would take Ctrl+E (the end of the line) before the action sees it.
+    qApp->installEventFilter(this);
     auto* copy = new QAction(this);
     copy->setObjectName(QStringLiteral("copyTrace"));
     copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
@@ -415,6 +486,17 @@ void LabWindow::CreateActions() {
     connect(exportView, &QAction::triggered, this, &LabWindow::ExportView);
     connect(copy, &QAction::triggered, this, &LabWindow::CopyTrace);
     connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+bool LabWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (QKeySequence(key->keyCombination()) == exportView_->shortcut()) {
+            return true;  // not overridden: the action takes it
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool LabWindow::ShowPatternsOf(const std::filesystem::path& file) {
@@ -430,9 +512,46 @@ void LabWindow::ExportView() {
     }
 }
 
+// The view as it stands, with a caption below it saying what it shows: the block, its index,
+// the direction, the round count and which key (never the key itself).
+QImage LabWindow::CurrentViewPicture() const {
+    QWidget* view = views_->currentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(view); area != nullptr && area->widget()) {
+        view = area->widget();
+    }
+    const QImage shown = view->grab().toImage();
+    const BlockTrace& trace = session_->Trace();
+    const LabKey& key = session_->Key();
+    const QString caption =
+        QStringLiteral("jiami-lab · %1 · 分组 block %2 · 序号 index %3 · %4 · %5 轮 rounds · %6")
+            .arg(views_->tabText(views_->currentIndex()),
+                 QString::fromStdString(BlockHex(session_->CurrentBlock())))
+            .arg(trace.blockIndex)
+            .arg(trace.direction == TraceDirection::Encrypt ? QStringLiteral("加密 encrypt")
+                                                            : QStringLiteral("解密 decrypt"))
+            .arg(trace.rounds)
+            .arg(key.UsingSessionKey()  ? QStringLiteral("本次试用的密钥 a key tried this session")
+                 : key.HasSettingsKey() ? QStringLiteral("设置的密钥 the settings' key")
+                                        : QStringLiteral("内置密钥 the built-in key"));
+    const qreal ratio = shown.devicePixelRatio();
+    const QFontMetrics metrics(font());
+    const int captionHeight = qCeil((metrics.height() + 8) * ratio);
+    QImage picture(shown.width(), shown.height() + captionHeight, QImage::Format_ARGB32);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(palette().color(QPalette::Window));
+    QPainter painter(&picture);
+    painter.drawImage(QPoint(0, 0), shown);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QRectF room(4, shown.height() / ratio, shown.width() / ratio - 8, captionHeight / ratio);
+    painter.drawText(room, Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(caption, Qt::ElideRight, qFloor(room.width())));
+    return picture;
+}
+
 bool LabWindow::ExportCurrentView(const QString& file) {
     try {
-        WritePictureFile(ToPath(file), views_->currentWidget()->grab().toImage());
+        WritePictureFile(ToPath(file), CurrentViewPicture());
     } catch (const std::exception& e) {
         ShowError(FileErrorText(ToPath(file), e));
         return false;

@@ -82,7 +82,7 @@ void NetworkView::DrawNetwork() {
     for (int v : facts.sboxFixedPoints) {
         fixed << QStringLiteral("%1").arg(v, 2, 16, QChar(u'0'));
     }
-    networkInfo_->setText(
+    QString text =
         QStringLiteral(
             "列值 %1 的各位 (±1) 与每个单元的权重相乘求和; 只有单元 %2 的和达到 8, 超过阈值 7 "
             "(the column's ±1 bits times each unit's weights: only unit %2 sums to 8, over "
@@ -90,10 +90,18 @@ void NetworkView::DrawNetwork() {
             "该单元的输出权重 (each output bit's sum is the fired unit's weight) → %4.\n"
             "S盒不动点 S-box fixed points (S[v] = v): %5")
             .arg(network.in, 2, 16, QChar(u'0'))
-            .arg(network.firedUnit)
+            .arg(network.firedUnit, 2, 16, QChar(u'0'))
             .arg(column.otherMaxSum)
             .arg(network.out, 2, 16, QChar(u'0'))
-            .arg(fixed.join(QStringLiteral(", "))));
+            .arg(fixed.join(QStringLiteral(", ")));
+    if (trace.direction == TraceDirection::Decrypt) {
+        text += QStringLiteral(
+            "\n解密用逆代换, 两层的权重交换: 单元 j 匹配 S[j], 输出 j; 所以同一列值的和与加密时"
+            "不同 (decrypting runs the inverse substitution: the layers' weights change places, "
+            "unit j matches S[j] and puts out j, so the sums for a column value differ from "
+            "encrypting's).");
+    }
+    networkInfo_->setText(text);
 }
 
 }  // namespace jiami

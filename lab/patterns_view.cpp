@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "lab/patterns_view.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <exception>
@@ -41,22 +44,59 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     example->setObjectName(QStringLiteral("patternExample"));
     width_ = new QSpinBox;
     width_->setObjectName(QStringLiteral("pictureWidth"));
-    width_->setRange(8, 4096);
+    width_->setRange(1, 4096);
     width_->setValue(ExamplePictureWidth);
+    // Seven blocks to a line put blocks with the same round count under one another.
+    auto* seven = new QPushButton(QStringLiteral("56 = 7 块 blocks"));
+    seven->setObjectName(QStringLiteral("sevenBlocks"));
+    seven->setToolTip(QStringLiteral(
+        "每行 7 块: 轮数相同的块上下对齐 (seven blocks to a line: blocks with the same round "
+        "count line up)"));
+    zoom_ = new QComboBox;
+    zoom_->setObjectName(QStringLiteral("pictureZoom"));
+    zoom_->addItem(QStringLiteral("适应 fit"), 0);
+    for (int zoom : {1, 2, 4, 8}) {
+        zoom_->addItem(QStringLiteral("%1×").arg(zoom), zoom);
+    }
+    header_ = new QSpinBox;
+    header_->setObjectName(QStringLiteral("pictureHeader"));
+    header_->setRange(0, 1 << 20);
+    bytesPerPixel_ = new QSpinBox;
+    bytesPerPixel_->setObjectName(QStringLiteral("bytesPerPixel"));
+    bytesPerPixel_->setRange(1, 4);
+    bottomUp_ = new QCheckBox(QStringLiteral("自下而上 bottom-up"));
+    bottomUp_->setObjectName(QStringLiteral("bottomUp"));
+    bottomUp_->setToolTip(QStringLiteral("BMP 文件从最后一行存起 (a BMP file keeps its last line first)"));
     control->addWidget(new QLabel(QStringLiteral("文件 file")));
     control->addWidget(file_, 1);
     control->addWidget(browse);
     control->addWidget(example);
-    control->addWidget(new QLabel(QStringLiteral("宽 width (字节 bytes)")));
-    control->addWidget(width_);
     layout->addLayout(control);
+    auto* shape = new QHBoxLayout;
+    shape->addWidget(new QLabel(QStringLiteral("宽 width (像素 pixels)")));
+    shape->addWidget(width_);
+    shape->addWidget(seven);
+    shape->addWidget(new QLabel(QStringLiteral("文件头 header (字节 bytes)")));
+    shape->addWidget(header_);
+    shape->addWidget(new QLabel(QStringLiteral("每像素字节 bytes per pixel")));
+    shape->addWidget(bytesPerPixel_);
+    shape->addWidget(bottomUp_);
+    shape->addWidget(new QLabel(QStringLiteral("缩放 zoom")));
+    shape->addWidget(zoom_);
+    shape->addStretch();
+    layout->addLayout(shape);
     auto* pictures = new QHBoxLayout;
     plainPicture_ = new BytePictureWidget;
     plainPicture_->setObjectName(QStringLiteral("plainPicture"));
     cipherPicture_ = new BytePictureWidget;
     cipherPicture_->setObjectName(QStringLiteral("cipherPicture"));
-    pictures->addWidget(plainPicture_);
-    pictures->addWidget(cipherPicture_);
+    for (BytePictureWidget* picture : {plainPicture_, cipherPicture_}) {
+        auto* area = new QScrollArea;
+        area->setWidget(picture);
+        area->setWidgetResizable(true);
+        area->setFrameShape(QFrame::NoFrame);
+        pictures->addWidget(area);
+    }
     layout->addLayout(pictures, 1);
     info_ = WrappingLabel();
     info_->setObjectName(QStringLiteral("patternInfo"));
@@ -64,6 +104,16 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     connect(browse, &QPushButton::clicked, this, &PatternsView::BrowseFile);
     connect(example, &QPushButton::clicked, this, &PatternsView::ShowExamplePicture);
     connect(width_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
+    connect(header_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
+    connect(bytesPerPixel_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
+    connect(bottomUp_, &QCheckBox::toggled, this, &PatternsView::DrawPictures);
+    connect(seven, &QPushButton::clicked, this, [this] {
+        width_->setValue(7 * static_cast<int>(BlockSize) / bytesPerPixel_->value());
+    });
+    connect(zoom_, &QComboBox::currentIndexChanged, this, [this] {
+        plainPicture_->SetZoom(zoom_->currentData().toInt());
+        cipherPicture_->SetZoom(zoom_->currentData().toInt());
+    });
     connect(runner_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
     RefreshOn(&LabSession::KeyChanged);
     ShowExamplePicture();
@@ -88,8 +138,14 @@ void PatternsView::ShowExamplePicture() {
     bytes_ = ExamplePictureBytes();
     file_->setText(QStringLiteral("示例图: 太阳下的房子 (example: a house under the sun)"));
     {
-        const QSignalBlocker blocker(width_);
+        const QSignalBlocker widthBlocker(width_);
+        const QSignalBlocker headerBlocker(header_);
+        const QSignalBlocker pixelBlocker(bytesPerPixel_);
+        const QSignalBlocker bottomBlocker(bottomUp_);
         width_->setValue(ExamplePictureWidth);
+        header_->setValue(0);
+        bytesPerPixel_->setValue(1);
+        bottomUp_->setChecked(false);
     }
     Stale();
 }
@@ -124,11 +180,15 @@ bool PatternsView::ShowFile(const std::filesystem::path& file) {
 
 // A new width only draws the pictures again; the ciphertext and its counts stay.
 void PatternsView::DrawPictures() {
-    const int width = width_->value();
-    plainPicture_->SetPicture(BytePicture(bytes_, width),
+    PictureLayout layout;
+    layout.width = width_->value();
+    layout.headerBytes = static_cast<std::size_t>(header_->value());
+    layout.bytesPerPixel = bytesPerPixel_->value();
+    layout.bottomUp = bottomUp_->isChecked();
+    plainPicture_->SetPicture(BytePicture(bytes_, layout),
                               QStringLiteral("明文的字节 plaintext bytes (%1)").arg(bytes_.size()));
     cipherPicture_->SetPicture(
-        BytePicture(cipher_, width),
+        BytePicture(cipher_, layout),
         QStringLiteral("加密后 encrypted, 第 i 块用序号 i (block i with index i)"));
 }
 

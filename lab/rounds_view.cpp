@@ -45,6 +45,20 @@ RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, 
     middle->addWidget(stepInfo_, 2);
     layout->addLayout(middle, 1);
 
+    auto* legend = new QHBoxLayout;
+    legend->addWidget(new ColourLegend({
+        {ColourLegend::SetBit, QStringLiteral("1")},
+        {ColourLegend::ClearBit, QStringLiteral("0")},
+        {ColourLegend::Dependency,
+         QStringLiteral("选中位依赖的 (之前) / 影响的 (之后) depends on (before) / reaches (after)")},
+        {ColourLegend::Chosen, QStringLiteral("选中 chosen")},
+    }));
+    legend->addStretch();
+    legend->addWidget(
+        PlainLabel(QStringLiteral("列 0 在左, 同 jiami-cli trace (column 0 on the left, as "
+                                  "jiami-cli trace prints)")));
+    layout->addLayout(legend);
+
     auto* stripTitle = new QHBoxLayout;
     stripTitle->addWidget(
         new QLabel(QStringLiteral(
@@ -100,7 +114,8 @@ QString RoundsView::StepText() const {
         case TraceLayer::Input:
             info += QStringLiteral(
                 "输入的分组: 行 = 字节, 列 = 位\n(rows are bytes, columns are bits;\n"
-                "bit n = 8·row + column).");
+                "bit n = 8·row + column; a column read\ndownwards, row 0 the low bit, is its "
+                "value).");
             break;
         case TraceLayer::Substitute:
             info += QStringLiteral(
@@ -111,7 +126,7 @@ QString RoundsView::StepText() const {
                 info += QStringLiteral("列 %1: %2 → 单元 unit %3 (其余 others ≤ %4) → %5\n")
                             .arg(c)
                             .arg(column.in, 2, 16, QChar(u'0'))
-                            .arg(column.firedUnit, 3)
+                            .arg(column.firedUnit, 2, 16, QChar(u'0'))
                             .arg(column.otherMaxSum)
                             .arg(column.out, 2, 16, QChar(u'0'));
             }

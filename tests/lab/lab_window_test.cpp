@@ -32,6 +32,7 @@
 #include "lab/chart_widget.h"
 #include "lab/command_line.h"
 #include "lab/heat_map_widget.h"
+#include "lab/lab_view.h"
 #include "lab/lab_window.h"
 #include "support/test_files.h"
 
@@ -71,11 +72,14 @@ class Lab {
                     "\nroundSchedule=" + ScheduleText(key).toStdString() + "\n" + extra;
         test::WriteFile(SettingsFile(), settings_);
         oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        oldState_ = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_ / "config").string()));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString((folder_ / "state").string()));
     }
     ~Lab() {
         window_.reset();
         qputenv("XDG_CONFIG_HOME", oldConfig_);
+        qputenv("XDG_STATE_HOME", oldState_);
     }
 
     LabWindow& Open() {
@@ -120,6 +124,7 @@ class Lab {
     test::TempFolder folder_;
     std::string settings_;
     QByteArray oldConfig_;
+    QByteArray oldState_;
     std::unique_ptr<LabWindow> window_;
 };
 
@@ -563,8 +568,13 @@ void LabWindowTest::exportsTheViewAndCopiesTheTrace() {
         const QString file = QString::fromStdString((lab.Drive() / "view.png").string());
         QVERIFY(window.ExportCurrentView(file));
         const QImage image(file);
-        QCOMPARE(image.size(),
-                 views->currentWidget()->size() * views->currentWidget()->devicePixelRatio());
+        // The whole view as it is drawn, with a caption below it.
+        auto* page = views->currentWidget()->findChild<LabView*>();
+        QVERIFY(page != nullptr);
+        const QImage shown = page->grab().toImage().convertToFormat(image.format());
+        QCOMPARE(image.width(), shown.width());
+        QVERIFY(image.height() > shown.height());
+        QCOMPARE(image.copy(0, 0, shown.width(), shown.height()), shown);
     }
     window.findChild<QAction*>(QStringLiteral("copyTrace"))->trigger();
     const QString text = QGuiApplication::clipboard()->text();

@@ -3,14 +3,12 @@
 #pragma once
 
 #include <QLabel>
-#include <QScrollArea>
+#include <QWidget>
 #include <exception>
 #include <filesystem>
 #include <vector>
 
 #include "lab/state_grid.h"
-
-class QBoxLayout;
 
 namespace jiami {
 
@@ -31,9 +29,10 @@ std::filesystem::path ToPath(const QString& text);
 // allocation).
 QString FileErrorText(const std::filesystem::path& file, const std::exception& error);
 
-// A horizontal strip of small grids, one per state, that scrolls when it does not fit. Grid s
-// is named `prefix` followed by s.
-class GridStrip : public QScrollArea {
+// A strip of small grids, one per state, in as few rows as let every grid show whole: the 21
+// states of 10 rounds fit the window's width without scrolling. Grid s is named `prefix`
+// followed by s.
+class GridStrip : public QWidget {
     Q_OBJECT
 
   public:
@@ -44,13 +43,51 @@ class GridStrip : public QScrollArea {
     BitGridWidget* Grid(int state) const { return grids_[static_cast<std::size_t>(state)]; }
     int Count() const noexcept { return static_cast<int>(grids_.size()); }
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
   signals:
     void BitClicked(int state, int bit);
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   private:
+    // How the grids are laid out at a width: rows, grids per row and a grid's size.
+    struct Arrangement {
+        int rows = 1;
+        int perRow = 1;
+        QSize grid;
+    };
+    Arrangement ArrangementFor(int width) const;
+    void Arrange();
+
     QString prefix_;
-    QBoxLayout* layout_;
     std::vector<BitGridWidget*> grids_;
+};
+
+// A row of colour swatches, each with what it means, drawn in the lab palette's colours.
+class ColourLegend : public QWidget {
+    Q_OBJECT
+
+  public:
+    enum Swatch { SetBit, ClearBit, Dependency, Difference, Chosen };
+    struct Entry {
+        Swatch swatch;
+        QString text;
+    };
+    explicit ColourLegend(std::vector<Entry> entries, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::vector<Entry> entries_;
 };
 
 }  // namespace jiami

@@ -4,6 +4,7 @@
 // block, index, direction and key; each view draws itself from the session.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "lab/lab_key.h"
 #include "lab/lab_session.h"
 
+class QAction;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -25,6 +27,10 @@ namespace jiami {
 class BlockIndexBox;
 class BlockListModel;
 class LabView;
+
+// The file that keeps the window's size, position and last view: $XDG_STATE_HOME/jiami/
+// jiami-lab.conf (~/.local/state by default), never the key's settings file.
+std::filesystem::path LabStatePath();
 
 class LabWindow : public QMainWindow {
     Q_OBJECT
@@ -45,9 +51,17 @@ class LabWindow : public QMainWindow {
     // box, when the file cannot be read, is not a regular file or is larger than 16 MiB.
     bool ShowPatternsOf(const std::filesystem::path& file);
 
-    // Saves the current view as a PNG file, replacing it atomically; false, with an error box,
-    // when it cannot (a FIFO or a device is refused, never opened).
+    // Saves CurrentViewPicture as a PNG file, replacing it atomically; false, with an error box,
+    // when it cannot (a FIFO or a device at `file` is refused, never opened).
     bool ExportCurrentView(const QString& file);
+
+    // The current view as a picture, with a caption below saying what it shows (the block, its
+    // index, the direction, the round count and which key, never the key itself).
+    QImage CurrentViewPicture() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private slots:
     void SourceChanged();
@@ -73,6 +87,8 @@ class LabWindow : public QMainWindow {
     template <typename View>
     View* BuiltView();
 
+    void RestoreState();
+    void SaveState() const;
     QWidget* CreateBlockPanel();
     QWidget* CreateKeyPanel();
     void CreateSessionKeyFields(QFormLayout* form);
@@ -100,6 +116,7 @@ class LabWindow : public QMainWindow {
     QLabel* keyError_ = nullptr;
 
     QTabWidget* views_ = nullptr;
+    QAction* exportView_ = nullptr;
     std::vector<std::function<LabView*()>> createView_;  // emptied once the view is made
 };
 

@@ -10,6 +10,8 @@
 #include "analysis/block_patterns.h"
 #include "lab/lab_view.h"
 
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
@@ -48,6 +50,10 @@ class PatternsView : public LabView {
     std::string cipher_;  // bytes_ encrypted
     QLineEdit* file_;
     QSpinBox* width_;
+    QSpinBox* header_;
+    QSpinBox* bytesPerPixel_;
+    QCheckBox* bottomUp_;
+    QComboBox* zoom_;
     BytePictureWidget* plainPicture_;
     BytePictureWidget* cipherPicture_;
     QLabel* info_;
