@@ -54,16 +54,14 @@ RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, 
         {ColourLegend::Chosen, QStringLiteral("选中 chosen")},
     }));
     legend->addStretch();
-    legend->addWidget(
-        PlainLabel(QStringLiteral("列 0 在左, 同 jiami-cli trace (column 0 on the left, as "
-                                  "jiami-cli trace prints)")));
     layout->addLayout(legend);
 
     auto* stripTitle = new QHBoxLayout;
     stripTitle->addWidget(
-        new QLabel(QStringLiteral(
+        PlainLabel(QStringLiteral(
             "全部步骤 all steps: 点击一位 (click a bit: what it depends on and reaches lights "
-            "up)")),
+            "up).\n列 0 在左, 同 jiami-cli trace (column 0 on the left, as jiami-cli trace "
+            "prints it).")),
         1);
     auto* clear = new QPushButton(QStringLiteral("清除 Clear"));
     clear->setObjectName(QStringLiteral("clearSelection"));

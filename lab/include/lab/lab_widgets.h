@@ -81,7 +81,8 @@ class ColourLegend : public QWidget {
     explicit ColourLegend(std::vector<Entry> entries, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Cut at the right rather than widen a view that is already narrow.
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
