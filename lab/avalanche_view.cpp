@@ -57,6 +57,7 @@ QWidget* AvalancheView::CreateOneBlockPage() {
     top->addWidget(differenceChart_, 3);
     layout->addLayout(top, 1);
     flipInfo_ = WrappingLabel();
+    flipInfo_->setObjectName(QStringLiteral("flipInfo"));
     layout->addWidget(flipInfo_);
     layout->addWidget(new ColourLegend({
         {ColourLegend::SetBit, QStringLiteral("1")},

@@ -23,8 +23,8 @@ QImage BytePicture(const std::string& bytes, const PictureLayout& layout) {
     for (int y = 0; y < lines; ++y) {
         std::uint8_t* line = picture.scanLine(layout.bottomUp ? lines - 1 - y : y);
         const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const std::size_t count =
-            std::min<std::size_t>(static_cast<std::size_t>(width), pixels > first ? pixels - first : 0);
+        const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(width),
+                                                        pixels > first ? pixels - first : 0);
         if (perPixel == 1) {
             std::memcpy(line, data + first, count);
             continue;
@@ -86,9 +86,9 @@ BytePictureWidget::BytePictureWidget(QWidget* parent) : QWidget(parent) {
 void BytePictureWidget::SetPicture(const QImage& picture, const QString& caption) {
     picture_ = picture;
     caption_ = caption;
-    setAccessibleDescription(caption_ + QStringLiteral(": %1 × %2 像素 pixels")
-                                            .arg(picture_.width())
-                                            .arg(picture_.height()));
+    setAccessibleDescription(
+        caption_ +
+        QStringLiteral(": %1 × %2 像素 pixels").arg(picture_.width()).arg(picture_.height()));
     SetZoom(zoom_);
     update();
 }
@@ -97,8 +97,8 @@ void BytePictureWidget::SetZoom(int zoom) {
     zoom_ = std::max(0, zoom);
     // Zoomed in, the widget grows to the picture's size, for a scroll area around it.
     setMinimumSize(zoom_ > 0 && !picture_.isNull()
-                       ? QSize(picture_.width() * zoom_, picture_.height() * zoom_ +
-                                                             CaptionRect().height() + 2)
+                       ? QSize(picture_.width() * zoom_,
+                               picture_.height() * zoom_ + CaptionRect().height() + 2)
                        : minimumSizeHint());
     update();
 }

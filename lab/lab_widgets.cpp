@@ -107,10 +107,17 @@ GridStrip::Arrangement GridStrip::ArrangementFor(int width) const {
 void GridStrip::Arrange() {
     constexpr int Gap = 4;
     const Arrangement a = ArrangementFor(width());
+    // The layout asks for the height once the width is known: rows that came or went change it.
+    const int height = heightForWidth(width());
+    if (height != minimumHeight()) {
+        setMinimumHeight(height);
+        updateGeometry();
+    }
     for (int s = 0; s < Count(); ++s) {
         BitGridWidget* grid = grids_[static_cast<std::size_t>(s)];
         grid->setFixedSize(a.grid);
-        grid->move((s % a.perRow) * (a.grid.width() + Gap), (s / a.perRow) * (a.grid.height() + Gap));
+        grid->move((s % a.perRow) * (a.grid.width() + Gap),
+                   (s / a.perRow) * (a.grid.height() + Gap));
     }
 }
 
@@ -120,13 +127,12 @@ int GridStrip::heightForWidth(int width) const {
 }
 
 QSize GridStrip::sizeHint() const {
-    const int text = fontMetrics().height();
-    return QSize(std::max(1, Count()) * (8 * 12 + 8), 8 * 12 + text + 6);
+    const int wide = std::max(1, Count()) * (8 * 12 + 8);
+    return QSize(wide, heightForWidth(width() > 0 ? width() : wide));
 }
 
 QSize GridStrip::minimumSizeHint() const {
-    const int text = fontMetrics().height();
-    return QSize(8 * 8 * 5, 8 * 5 + text + 6);
+    return QSize(8 * 8 * 5, heightForWidth(width() > 0 ? width() : 8 * 8 * 5));
 }
 
 void GridStrip::resizeEvent(QResizeEvent* event) {
@@ -172,8 +178,8 @@ void ColourLegend::paintEvent(QPaintEvent*) {
                 painter.fillRect(swatch, colours.clear);
                 const int m = std::max(1, text / 6);
                 painter.fillRect(swatch.adjusted(m, m, -m, -m), entry.swatch == Dependency
-                                                                     ? colours.dependency
-                                                                     : colours.difference);
+                                                                    ? colours.dependency
+                                                                    : colours.difference);
                 break;
             }
             case Chosen:

@@ -2,27 +2,27 @@
 #include "lab/lab_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QApplication>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QSettings>
-#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -91,8 +91,9 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     TraceChanged();
     if (!session_->Key().HasSettingsKey()) {
         const QString message =
-            QStringLiteral("设置无效, 现用内置密钥 (the settings are invalid; the built-in key "
-                           "stands in):\n") +
+            QStringLiteral(
+                "设置无效, 现用内置密钥 (the settings are invalid; the built-in key "
+                "stands in):\n") +
             QString::fromUtf8(session_->Key().SettingsError().c_str());
         QTimer::singleShot(0, this, [this, message] { ShowError(message); });
     }
@@ -530,7 +531,7 @@ QImage LabWindow::CurrentViewPicture() const {
             .arg(trace.direction == TraceDirection::Encrypt ? QStringLiteral("加密 encrypt")
                                                             : QStringLiteral("解密 decrypt"))
             .arg(trace.rounds)
-            .arg(key.UsingSessionKey()  ? QStringLiteral("本次试用的密钥 a key tried this session")
+            .arg(key.UsingSessionKey() ? QStringLiteral("本次试用的密钥 a key tried this session")
                  : key.HasSettingsKey() ? QStringLiteral("设置的密钥 the settings' key")
                                         : QStringLiteral("内置密钥 the built-in key"));
     const qreal ratio = shown.devicePixelRatio();

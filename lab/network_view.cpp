@@ -33,6 +33,7 @@ NetworkView::NetworkView(LabSession& session, QWidget* parent) : LabView(session
     network_->setObjectName(QStringLiteral("network"));
     layout->addWidget(network_, 1);
     networkInfo_ = WrappingLabel();
+    networkInfo_->setObjectName(QStringLiteral("networkInfo"));
     layout->addWidget(networkInfo_);
     connect(substitution_, &QComboBox::currentIndexChanged, this, &NetworkView::DrawNetwork);
     connect(column_, &QSpinBox::valueChanged, this, &NetworkView::DrawNetwork);

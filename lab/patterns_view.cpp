@@ -66,7 +66,8 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     bytesPerPixel_->setRange(1, 4);
     bottomUp_ = new QCheckBox(QStringLiteral("自下而上 bottom-up"));
     bottomUp_->setObjectName(QStringLiteral("bottomUp"));
-    bottomUp_->setToolTip(QStringLiteral("BMP 文件从最后一行存起 (a BMP file keeps its last line first)"));
+    bottomUp_->setToolTip(
+        QStringLiteral("BMP 文件从最后一行存起 (a BMP file keeps its last line first)"));
     control->addWidget(new QLabel(QStringLiteral("文件 file")));
     control->addWidget(file_, 1);
     control->addWidget(browse);

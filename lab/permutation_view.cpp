@@ -29,6 +29,7 @@ PermutationView::PermutationView(LabSession& session, QWidget* parent) : LabView
     wires_->setObjectName(QStringLiteral("wires"));
     layout->addWidget(wires_, 1);
     wireInfo_ = WrappingLabel();
+    wireInfo_->setObjectName(QStringLiteral("wireInfo"));
     layout->addWidget(wireInfo_);
     connect(wireBit_, &QSpinBox::valueChanged, this, &PermutationView::Refresh);
     connect(wires_, &WireWidget::BitClicked, wireBit_, &QSpinBox::setValue);

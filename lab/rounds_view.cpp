@@ -50,7 +50,8 @@ RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, 
         {ColourLegend::SetBit, QStringLiteral("1")},
         {ColourLegend::ClearBit, QStringLiteral("0")},
         {ColourLegend::Dependency,
-         QStringLiteral("选中位依赖的 (之前) / 影响的 (之后) depends on (before) / reaches (after)")},
+         QStringLiteral(
+             "选中位依赖的 (之前) / 影响的 (之后) depends on (before) / reaches (after)")},
         {ColourLegend::Chosen, QStringLiteral("选中 chosen")},
     }));
     legend->addStretch();

@@ -27,7 +27,8 @@ QString StepTitle(const TraceStep& step, TraceDirection direction) {
     const bool encrypt = direction == TraceDirection::Encrypt;
     switch (step.layer) {
         case TraceLayer::Input:
-            return encrypt ? QStringLiteral("输入 input") : QStringLiteral("输入 input (密文 ciphertext)");
+            return encrypt ? QStringLiteral("输入 input")
+                           : QStringLiteral("输入 input (密文 ciphertext)");
         case TraceLayer::Substitute:
             return (encrypt ? QStringLiteral("第%1轮 代换 round %1 substitution")
                             : QStringLiteral("第%1轮 逆代换 round %1 inverse substitution"))

@@ -5,8 +5,8 @@
 #pragma once
 
 #include <QImage>
-#include <cstddef>
 #include <QWidget>
+#include <cstddef>
 #include <string>
 
 namespace jiami {
