@@ -79,7 +79,13 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);
     splitter->setStretchFactor(1, 1);
-    setCentralWidget(splitter);
+    // On a small screen (a 1280x1024 one at 2x, say) the window still fits: what does not fit
+    // scrolls.
+    auto* central = new QScrollArea;
+    central->setWidget(splitter);
+    central->setWidgetResizable(true);
+    central->setFrameShape(QFrame::NoFrame);
+    setCentralWidget(central);
     CreateActions();
 
     connect(session_, &LabSession::KeyChanged, this, &LabWindow::KeyChanged);
@@ -296,8 +302,9 @@ void LabWindow::SourceChanged() {
 }
 
 void LabWindow::ChooseFile(const std::filesystem::path& file) {
+    filePath_->setText(FromPath(file));  // so that the source's change reads no other file
     if (source_->currentIndex() != FileSource) {
-        source_->setCurrentIndex(FileSource);  // comes back here through SourceChanged
+        source_->setCurrentIndex(FileSource);
     }
     std::optional<std::string> bytes;
     try {
@@ -313,7 +320,6 @@ void LabWindow::ChooseFile(const std::filesystem::path& file) {
     }
     // A file that cannot be read leaves no blocks behind: the error stays until another file.
     blocks_->SetBytes(bytes ? std::move(*bytes) : std::string());
-    filePath_->setText(FromPath(file));
     // Ciphertext is for decrypting, anything else for encrypting.
     direction_->setCurrentIndex(file.filename() == CiphertextFileName ? 1 : 0);
     index_->SetValue(0);

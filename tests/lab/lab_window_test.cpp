@@ -3,21 +3,34 @@
 // state, a clicked bit lights exactly its dependency set, a flipped bit exactly the bits that
 // differ, a cancelled measurement leaves the window working, and a key tried in the lab never
 // reaches the file commands or the settings. Each row gets a fresh window in a fresh folder.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <bit>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
@@ -93,6 +106,14 @@ class Lab {
         return *window_;
     }
     void Close() { window_.reset(); }
+    // Closes the window as its user would, so that it saves its state, then destroys it.
+    void CloseWindow() {
+        window_->close();
+        window_.reset();
+    }
+    std::filesystem::path StateFile() const {
+        return folder_ / "state" / "jiami" / "jiami-lab.conf";
+    }
 
     template <typename T>
     T* Find(const QString& name) const {
@@ -126,6 +147,41 @@ class Lab {
     QByteArray oldConfig_;
     QByteArray oldState_;
     std::unique_ptr<LabWindow> window_;
+};
+
+// Stands by while the window opens a FIFO: whenever the window is still at it after a few
+// seconds (blocked in open or read, waiting for the other end), opens and closes the other end
+// itself so that the test ends, and says so.
+class FifoWatchdog {
+  public:
+    explicit FifoWatchdog(std::filesystem::path fifo)
+        : thread_([this, fifo = std::move(fifo)] {
+              for (int i = 1; !done_; ++i) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  if (i % 300 == 0) {
+                      fired_ = true;
+                      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // frees either end
+                      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                      if (fd >= 0) {
+                          ::close(fd);
+                      }
+                  }
+              }
+          }) {}
+    ~FifoWatchdog() { Stop(); }
+    // True when the window had to be freed.
+    bool Stop() {
+        done_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return fired_;
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
 };
 
 void Click(QWidget* widget, QPoint at) {
@@ -187,6 +243,13 @@ class LabWindowTest : public QObject {
     void hexBlockShownAsTextStaysTheSame_data();
     void hexBlockShownAsTextStaysTheSame();
     void helpFitsEightyColumns();
+    void windowStateIsRestored();
+    void windowFitsTheScreen();
+    void everyBlockOfALargeFileIsReachable();
+    void specialFilesNeverHoldTheWindow_data();
+    void specialFilesNeverHoldTheWindow();
+    void exportOntoAFullDiskLeavesTheOldFile();
+    void ctrlEExportsFromATextField();
 };
 
 void LabWindowTest::gridsAreTheTrace_data() {
@@ -803,6 +866,193 @@ void LabWindowTest::helpFitsEightyColumns() {
         }
         QVERIFY2(columns <= 80, qPrintable(line));
     }
+}
+
+// The window comes back where it was, as large as it was, on the view it showed; its state file
+// is a file of its own, which never holds the key, and the settings stay as they were.
+void LabWindowTest::windowStateIsRestored() {
+    Lab lab(Key(123456789, "2718281"));
+    {
+        LabWindow& window = lab.Open();
+        window.setGeometry(QRect(40, 60, 1100, 700));
+        lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(2);
+        lab.CloseWindow();
+    }
+    QVERIFY(std::filesystem::is_regular_file(lab.StateFile()));
+    const std::string state = test::ReadFile(lab.StateFile());
+    QVERIFY(state.find("123456789") == std::string::npos);
+    QVERIFY(state.find("2718281") == std::string::npos);
+    QCOMPARE(test::ReadFile(lab.SettingsFile()), lab.SettingsText());
+
+    LabWindow& window = lab.Open();
+    QCOMPARE(window.geometry(), QRect(40, 60, 1100, 700));
+    QCOMPARE(lab.Find<QTabWidget>(QStringLiteral("views"))->currentIndex(), 2);
+    QVERIFY(lab.Find<QTabWidget>(QStringLiteral("views"))->currentWidget()->findChild<LabView*>());
+}
+
+// Run on a 1280x1024 screen at 96 and at 192 dots per inch: the window, frame and all, fits
+// the screen, as the main window does; a view larger than its room scrolls.
+void LabWindowTest::windowFitsTheScreen() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY2(window.frameGeometry().width() <= screen.width() &&
+                 window.frameGeometry().height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+}
+
+// Every block of a file past the first 4096 is listed and chosen, by the list or by its index;
+// the input field shows the chosen block.
+void LabWindowTest::everyBlockOfALargeFileIsReachable() {
+    Lab lab(CipherKey{});
+    constexpr int Blocks = 5000;
+    std::string file;
+    for (std::uint64_t i = 0; i < Blocks; ++i) {
+        for (int b = 7; b >= 0; --b) {
+            file += static_cast<char>((i >> (8 * b)) & 0xff);  // block i holds i, big-endian
+        }
+    }
+    test::WriteFile(lab.Drive() / PlaintextFileName, file + "tail");
+    LabWindow& window = lab.Open();
+    Click(lab.Find<QPushButton>(QStringLiteral("xfButton")),
+          lab.Find<QPushButton>(QStringLiteral("xfButton"))->rect().center());
+    auto* list = lab.Find<QListView>(QStringLiteral("blockList"));
+    QCOMPARE(list->model()->rowCount(), Blocks);
+    auto* index = lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"));
+    const auto expect = [&](std::uint64_t i) {
+        QCOMPARE(window.Session().Index(), i);
+        QCOMPARE(QString::fromStdString(BlockHex(window.Session().CurrentBlock())),
+                 QStringLiteral("%1").arg(i, 16, 16, QChar(u'0')));
+        QCOMPARE(lab.Find<QLineEdit>(QStringLiteral("blockInput"))->text(),
+                 QStringLiteral("%1").arg(i, 16, 16, QChar(u'0')));
+    };
+    list->setCurrentIndex(list->model()->index(4500, 0));
+    expect(4500);
+    QVERIFY(list->model()->index(4999, 0).data().toString().contains(QStringLiteral("4999")));
+    index->SetValue(Blocks - 1);
+    expect(Blocks - 1);
+    QCOMPARE(list->currentIndex().row(), Blocks - 1);
+    index->SetValue(Blocks);  // one past the last: said, and the block stays
+    QVERIFY(lab.Find<QLabel>(QStringLiteral("inputError"))
+                ->text()
+                .contains(QStringLiteral("5000 blocks")));
+    QCOMPARE(QString::fromStdString(BlockHex(window.Session().CurrentBlock())),
+             QStringLiteral("%1").arg(Blocks - 1, 16, 16, QChar(u'0')));
+}
+
+void LabWindowTest::specialFilesNeverHoldTheWindow_data() {
+    QTest::addColumn<QString>("place");  // xf, yf, patterns, export
+    QTest::addColumn<bool>("device");    // a copy of the full device rather than a FIFO
+    QTest::newRow("xf.txt is a FIFO") << "xf" << false;
+    QTest::newRow("yf.txt is a FIFO") << "yf" << false;
+    QTest::newRow("a FIFO opened in Patterns") << "patterns" << false;
+    QTest::newRow("export onto a FIFO") << "export" << false;
+    QTest::newRow("export onto a device") << "export" << true;
+}
+
+// The drive folder's files and whatever else the lab reads or writes must be regular files:
+// anything else is refused at once, "File access denied" with the file's name, never waited on.
+void LabWindowTest::specialFilesNeverHoldTheWindow() {
+    QFETCH(QString, place);
+    QFETCH(bool, device);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const std::filesystem::path file = lab.Drive() / (place == u"xf"   ? PlaintextFileName
+                                                      : place == u"yf" ? CiphertextFileName
+                                                                       : "special");
+    if (device) {
+        if (!test::MakeDeviceCopy(file, {1, 7})) {
+            QSKIP("device nodes cannot be made here");
+        }
+    } else {
+        QVERIFY(::mkfifo(file.c_str(), 0600) == 0);
+    }
+    FifoWatchdog watchdog(device ? lab.Drive() / "none" : file);
+    QString error;
+    if (place == u"xf" || place == u"yf") {
+        const QString button = place + QStringLiteral("Button");
+        Click(lab.Find<QPushButton>(button), lab.Find<QPushButton>(button)->rect().center());
+        error = lab.Find<QLabel>(QStringLiteral("inputError"))->text();
+    } else if (place == u"patterns") {
+        QVERIFY(!window.ShowPatternsOf(file));
+        error = lab.errors.value(0);
+    } else {
+        QVERIFY(!window.ExportCurrentView(QString::fromStdString(file.string())));
+        error = lab.errors.value(0);
+    }
+    QVERIFY2(!watchdog.Stop(), "the window waited on the special file");
+    QVERIFY2(error.contains(QStringLiteral("File access denied")), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromStdString(file.string())), qPrintable(error));
+    // Left as it was: nothing replaced it, nothing beside it.
+    struct stat st;
+    QVERIFY(::lstat(file.c_str(), &st) == 0);
+    QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+    QCOMPARE(test::Names(lab.Drive()).size(), std::size_t{1});
+}
+
+// A full disk (here a file size limit, EFBIG) ends the export with "Disk full" and leaves the
+// old picture as it was, with no temporary file beside it; without the limit the same export
+// replaces it.
+void LabWindowTest::exportOntoAFullDiskLeavesTheOldFile() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const std::filesystem::path file = lab.Drive() / "view.png";
+    test::WriteFile(file, "the old picture");
+    const QString name = QString::fromStdString(file.string());
+    struct rlimit old;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+    struct rlimit low = old;
+    low.rlim_cur = 4096;  // far below any view's PNG
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &low) == 0);
+    const bool exported = window.ExportCurrentView(name);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!exported);
+    QCOMPARE(lab.errors.size(), 1);
+    QCOMPARE(lab.errors.front(), name + QStringLiteral(": Disk full"));
+    QCOMPARE(test::ReadFile(file), std::string("the old picture"));
+    QCOMPARE(test::Names(lab.Drive()), std::vector<std::string>{"view.png"});
+
+    QVERIFY(window.ExportCurrentView(name));
+    QVERIFY(!QImage(name).isNull());
+    QCOMPARE(test::Names(lab.Drive()), std::vector<std::string>{"view.png"});
+}
+
+// Ctrl+E exports whichever widget has the focus, a text field included (which would take it
+// as the end of its line).
+void LabWindowTest::ctrlEExportsFromATextField() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    auto* action = window.findChild<QAction*>(QStringLiteral("exportAction"));
+    QSignalSpy triggered(action, &QAction::triggered);
+    // The file dialog the action opens is closed as soon as it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->close();
+        }
+    });
+    closer.start(20);
+    for (const QString& field : {QStringLiteral("blockInput"), QStringLiteral("seed")}) {
+        if (field == u"seed") {
+            Click(lab.Find<QPushButton>(QStringLiteral("anotherKey")),
+                  lab.Find<QPushButton>(QStringLiteral("anotherKey"))->rect().center());
+        }
+        auto* edit = lab.Find<QLineEdit>(field);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        const int before = static_cast<int>(triggered.size());
+        QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
+        QTRY_COMPARE(static_cast<int>(triggered.size()), before + 1);
+    }
+    QVERIFY(lab.errors.isEmpty());
 }
 
 QTEST_MAIN(LabWindowTest)
