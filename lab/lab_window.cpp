@@ -157,12 +157,14 @@ void LabWindow::closeEvent(QCloseEvent* event) {
 }
 
 // Each view scrolls when the window is smaller than the view (a small screen at 2x).
-void LabWindow::AddView(const QString& title, std::function<LabView*()> create) {
+void LabWindow::AddView(const QString& title, const QMetaObject* kind,
+                        std::function<LabView*()> create) {
     auto* holder = new QScrollArea;
     holder->setWidgetResizable(true);
     holder->setFrameShape(QFrame::NoFrame);
     views_->addTab(holder, title);
     createView_.push_back(std::move(create));
+    viewKind_.push_back(kind);
 }
 
 void LabWindow::BuildView(int view) {
@@ -178,12 +180,13 @@ void LabWindow::BuildView(int view) {
     }
 }
 
+// The tab's view of class View, made now if it was not yet.
 template <typename View>
 View* LabWindow::BuiltView() {
     for (int view = 0; view < views_->count(); ++view) {
-        BuildView(view);
-        if (auto* built = views_->widget(view)->findChild<View*>()) {
-            return built;
+        if (viewKind_[static_cast<std::size_t>(view)] == &View::staticMetaObject) {
+            BuildView(view);
+            return views_->widget(view)->findChild<View*>();
         }
     }
     return nullptr;

@@ -60,10 +60,12 @@ void PermutationView::Refresh() {
     const BlockTrace& trace = session_.Trace();
     std::optional<std::uint64_t> before;
     std::optional<std::uint64_t> after;
+    int valuesStep = -1;
     for (int s = std::max(1, session_.Step()); s < static_cast<int>(trace.steps.size()); ++s) {
         if (trace.steps[static_cast<std::size_t>(s)].layer == TraceLayer::Permute) {
             before = BlockWord(trace.steps[static_cast<std::size_t>(s) - 1].block);
             after = BlockWord(trace.steps[static_cast<std::size_t>(s)].block);
+            valuesStep = s;
             break;
         }
     }
@@ -95,7 +97,14 @@ void PermutationView::Refresh() {
                          : QStringLiteral("解密的置换 the decrypting permutation"))
             .arg(bit)
             .arg(destination[static_cast<std::size_t>(bit)])
-            .arg(cycle, fixed.join(QStringLiteral(", "))));
+            .arg(cycle, fixed.join(QStringLiteral(", "))) +
+        (valuesStep > 0
+             ? QStringLiteral("\n线上的值 the values on the wires: 步 step %1 → 步 step %2 (%3).")
+                   .arg(valuesStep - 1)
+                   .arg(valuesStep)
+                   .arg(session_.Grids()[static_cast<std::size_t>(valuesStep)].title)
+             : QStringLiteral("\n这个分组只有一轮, 没有置换 (this block has one round: no "
+                              "permutation)")));
 }
 
 }  // namespace jiami

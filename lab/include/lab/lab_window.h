@@ -81,9 +81,9 @@ class LabWindow : public QMainWindow {
     // A tab whose view is made when it is first shown, so that start-up builds only the first.
     template <typename View>
     void AddView(const QString& title) {
-        AddView(title, [this] { return new View(*session_); });
+        AddView(title, &View::staticMetaObject, [this] { return new View(*session_); });
     }
-    void AddView(const QString& title, std::function<LabView*()> create);
+    void AddView(const QString& title, const QMetaObject* kind, std::function<LabView*()> create);
     template <typename View>
     View* BuiltView();
 
@@ -118,6 +118,7 @@ class LabWindow : public QMainWindow {
     QTabWidget* views_ = nullptr;
     QAction* exportView_ = nullptr;
     std::vector<std::function<LabView*()>> createView_;  // emptied once the view is made
+    std::vector<const QMetaObject*> viewKind_;           // each tab's view class
 };
 
 }  // namespace jiami
