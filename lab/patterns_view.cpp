@@ -77,15 +77,19 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     shape->addWidget(new QLabel(QStringLiteral("宽 width (像素 pixels)")));
     shape->addWidget(width_);
     shape->addWidget(seven);
-    shape->addWidget(new QLabel(QStringLiteral("文件头 header (字节 bytes)")));
-    shape->addWidget(header_);
-    shape->addWidget(new QLabel(QStringLiteral("每像素字节 bytes per pixel")));
-    shape->addWidget(bytesPerPixel_);
-    shape->addWidget(bottomUp_);
     shape->addWidget(new QLabel(QStringLiteral("缩放 zoom")));
     shape->addWidget(zoom_);
     shape->addStretch();
     layout->addLayout(shape);
+    // How a picture file keeps its pixels.
+    auto* file = new QHBoxLayout;
+    file->addWidget(new QLabel(QStringLiteral("文件头 header (字节 bytes)")));
+    file->addWidget(header_);
+    file->addWidget(new QLabel(QStringLiteral("每像素字节 bytes per pixel")));
+    file->addWidget(bytesPerPixel_);
+    file->addWidget(bottomUp_);
+    file->addStretch();
+    layout->addLayout(file);
     auto* pictures = new QHBoxLayout;
     plainPicture_ = new BytePictureWidget;
     plainPicture_->setObjectName(QStringLiteral("plainPicture"));
