@@ -614,6 +614,9 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
     QVERIFY(!window.Session().Key().UsingSessionKey());
     QVERIFY(window.Session().Trace().Result() ==
             TraceBlock(*BuildKeyTables(settingsKey), in, 4, TraceDirection::Encrypt).Result());
+    // The session's key is gone from its fields too.
+    QVERIFY(lab.Find<QLineEdit>(QStringLiteral("seed"))->text().isEmpty());
+    QVERIFY(lab.Find<QLineEdit>(QStringLiteral("schedule"))->text().isEmpty());
 
     // A key that is not one is refused, naming what is expected; the key stays.
     TryKey(lab, QStringLiteral("4294967296"), schedule);
@@ -759,6 +762,8 @@ void LabWindowTest::invalidSettingsAreShownAndNamed() {
     LabWindow& window = lab.Open();
     QTRY_COMPARE(lab.errors.size(), 1);
     QVERIFY2(lab.errors.front().contains(QStringLiteral("jiami.conf")),
+             qPrintable(lab.errors.front()));
+    QVERIFY2(lab.errors.front().startsWith(QStringLiteral("设置无效")),
              qPrintable(lab.errors.front()));
     QVERIFY(!window.Session().Key().HasSettingsKey());
     QVERIFY(lab.Find<QLabel>(QStringLiteral("keyLabel"))
