@@ -3,6 +3,9 @@
 // runner (the latest request wins, cancel, errors, threads joined), each view over a session of
 // its own (drawn from the session, and only when shown), the grids' keyboard, the picture
 // layout, and the drawn widgets under a dark palette.
+#include <sched.h>
+#include <sys/mount.h>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -33,8 +37,11 @@
 #include "lab/network_view.h"
 #include "lab/network_widget.h"
 #include "lab/permutation_view.h"
+#include "lab/picture_file.h"
 #include "lab/rounds_view.h"
 #include "lab/wire_widget.h"
+#include "support/child_process.h"
+#include "support/test_files.h"
 
 using namespace jiami;
 
@@ -110,6 +117,7 @@ class LabViewsTest : public QObject {
     void pictureLayoutReadsPictureFiles();
     void heatMapNamesTheCellUnderThePointer();
     void darkPaletteKeepsEveryWidgetReadable();
+    void pictureOnASmallFullDiskLeavesTheOldFile();
 };
 
 // ---------------------------------------------------------------- the session
@@ -594,6 +602,47 @@ void LabViewsTest::darkPaletteKeepsEveryWidgetReadable() {
                                              .arg(widget->metaObject()->className())
                                              .arg(share)));
     }
+}
+
+// An export that fills a small disk (a 64 KiB tmpfs, ENOSPC) fails with "Disk full" and leaves
+// the old picture as it was, with nothing beside it. Needs a mount namespace; skipped without.
+void LabViewsTest::pictureOnASmallFullDiskLeavesTheOldFile() {
+    test::TempFolder folder;
+    const std::filesystem::path disk = folder / "disk";
+    std::filesystem::create_directory(disk);
+    // Noise compresses badly: far more than 64 KiB as PNG.
+    QImage noise(512, 512, QImage::Format_RGB32);
+    const std::string bytes = test::RandomBytes(512 * 512 * 4);
+    std::memcpy(noise.bits(), bytes.data(), bytes.size());
+    const test::ChildResult child = test::InChild(
+        [&] {
+            return ::unshare(CLONE_NEWNS) == 0 &&
+                   ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                   ::mount("jiami-small-disk", disk.c_str(), "tmpfs", 0, "size=65536,mode=0700") ==
+                       0;
+        },
+        [&] {
+            const std::filesystem::path file = disk / "view.png";
+            test::WriteFile(file, "the old picture");
+            std::string report;
+            try {
+                WritePictureFile(file, noise);
+                report = "written";
+            } catch (const std::exception& e) {
+                report = e.what();
+            }
+            report += "|" + test::ReadFile(file);
+            for (const std::string& name : test::Names(disk)) {
+                report += "|" + name;
+            }
+            return report;
+        });
+    if (child.status == 77) {
+        QSKIP("no mount namespace here");
+    }
+    QCOMPARE(child.status, 0);
+    QCOMPARE(QString::fromStdString(child.report),
+             QStringLiteral("Disk full|the old picture|view.png"));
 }
 
 QTEST_MAIN(LabViewsTest)
