@@ -36,6 +36,7 @@
 #include "lab/lab_widgets.h"
 #include "lab/network_view.h"
 #include "lab/network_widget.h"
+#include "lab/patterns_view.h"
 #include "lab/permutation_view.h"
 #include "lab/picture_file.h"
 #include "lab/rounds_view.h"
@@ -109,6 +110,7 @@ class LabViewsTest : public QObject {
     void networkViewShowsTheStepsColumn();
     void permutationViewFollowsTheChosenBit();
     void avalancheViewFollowsTheBlock();
+    void patternsViewFollowsTheKey();
     void gridTakesTheKeyboard_data();
     void gridTakesTheKeyboard();
     void blockIndexTakesAnyIndex_data();
@@ -391,6 +393,47 @@ void LabViewsTest::avalancheViewFollowsTheBlock() {
     QVERIFY(view.Avalanche()->difference == expected.difference);
     QCOMPARE(chart->Model().series.front().points.size(), expected.difference.size());
     QCOMPARE(Find<QSpinBox>(view, QStringLiteral("sacRounds"))->value(), 4);
+}
+
+// The patterns view encrypts with the session's key, and again when the key changes; a file it
+// cannot read is reported to the session, naming it.
+void LabViewsTest::patternsViewFollowsTheKey() {
+    test::TempFolder folder;
+    const std::string bytes(14 * BlockSize, 'A');
+    test::WriteFile(folder / "blocks.bin", bytes);
+    auto session = NewSession();
+    QStringList errors;
+    connect(session.get(), &LabSession::ErrorRaised,
+            [&errors](const QString& message) { errors << message; });
+    PatternsView view(*session);
+    Show(view);
+    QVERIFY(view.ShowFile(folder / "blocks.bin"));
+    Find<QSpinBox>(view, QStringLiteral("pictureWidth"))->setValue(8);
+    const auto cipherShown = [&] {
+        const QImage picture =
+            Find<BytePictureWidget>(view, QStringLiteral("cipherPicture"))->Picture();
+        std::string shown;
+        for (int y = 0; y < picture.height(); ++y) {
+            shown.append(reinterpret_cast<const char*>(picture.constScanLine(y)), 8);
+        }
+        return shown;
+    };
+    const auto encrypted = [&](const KeyTables& key) {
+        std::string out(bytes.size(), '\0');
+        EncryptBlocks(key, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                      reinterpret_cast<std::uint8_t*>(out.data()), 14, 0);
+        return out;
+    };
+    QVERIFY(cipherShown() == encrypted(BuiltInTables()));
+    CipherKey other;
+    other.seed = 99;
+    session->UseSessionKey(other);
+    QVERIFY(cipherShown() == encrypted(*BuildKeyTables(other)));
+    QVERIFY(errors.isEmpty());
+
+    QVERIFY(!view.ShowFile(folder / "missing.bin"));
+    QCOMPARE(errors, QStringList{QString::fromStdString((folder / "missing.bin").string()) +
+                                 QStringLiteral(": File not found")});
 }
 
 // ---------------------------------------------------------------- the grid's keyboard
