@@ -30,10 +30,11 @@ cleanup() {
 trap cleanup EXIT
 bench_start_display lab_startup "$platform" 1280x800 "$work"
 
-# Both read the settings and the main window writes xf.txt: an empty folder, no settings.
-mkdir -p "$work/drive" "$work/config"
+# Both read the settings and the main window writes xf.txt: an empty folder, no settings; and
+# no lab state, so that the lab starts on its first view as at its first start.
+mkdir -p "$work/drive" "$work/config" "$work/state"
 cd "$work/drive"
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work XDG_STATE_HOME=$work/state
 # The machine may be shared: rounds of both commands in turn, so that a change of load hits
 # both alike; the ratio of each round's medians, and the median of those ratios.
 rounds=${JIAMI_BENCH_ROUNDS:-5}

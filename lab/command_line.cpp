@@ -21,8 +21,9 @@ constexpr std::string_view Usage =
     "The key is the settings' key (cipher/seed and cipher/roundSchedule in\n"
     "~/.config/jiami/jiami.conf): its seed is never shown, its round schedule only as\n"
     "the digit and round count of the block shown. Another key typed in the lab lasts\n"
-    "for the session only and is never saved. The lab writes no file unless asked to\n"
-    "export a view.\n"
+    "for the session only and is never saved. The lab writes a view only when asked\n"
+    "to export it (a PNG, replaced atomically), and otherwise only its window's size,\n"
+    "place and last view, in ~/.local/state/jiami/jiami-lab.conf (never the key).\n"
     "\n"
     "This is jiami-lab " JIAMI_VERSION ".\n";
 

@@ -23,14 +23,20 @@ QString StateGrid::Text() const {
     return BlockText(block);
 }
 
-QString StepTitle(const TraceStep& step) {
+QString StepTitle(const TraceStep& step, TraceDirection direction) {
+    const bool encrypt = direction == TraceDirection::Encrypt;
     switch (step.layer) {
         case TraceLayer::Input:
-            return QStringLiteral("输入 input");
+            return encrypt ? QStringLiteral("输入 input")
+                           : QStringLiteral("输入 input (密文 ciphertext)");
         case TraceLayer::Substitute:
-            return QStringLiteral("第%1轮 代换 round %1 substitute").arg(step.round);
+            return (encrypt ? QStringLiteral("第%1轮 代换 round %1 substitution")
+                            : QStringLiteral("第%1轮 逆代换 round %1 inverse substitution"))
+                .arg(step.round);
         case TraceLayer::Permute:
-            return QStringLiteral("第%1轮 置换 round %1 permute").arg(step.round);
+            return (encrypt ? QStringLiteral("第%1轮 置换 round %1 permutation")
+                            : QStringLiteral("第%1轮 逆置换 round %1 inverse permutation"))
+                .arg(step.round);
     }
     return {};
 }
@@ -41,10 +47,12 @@ std::vector<StateGrid> TraceGrids(const BlockTrace& trace) {
     for (const TraceStep& step : trace.steps) {
         StateGrid grid;
         grid.block = step.block;
-        grid.title = StepTitle(step);
-        const char* layer = step.layer == TraceLayer::Input        ? "输入 in"
-                            : step.layer == TraceLayer::Substitute ? "代换 S"
-                                                                   : "置换 P";
+        grid.title = StepTitle(step, trace.direction);
+        const bool encrypt = trace.direction == TraceDirection::Encrypt;
+        const char* layer = step.layer == TraceLayer::Input ? "输入 in"
+                            : step.layer == TraceLayer::Substitute
+                                ? (encrypt ? "代换 S" : "逆代换 S⁻¹")
+                                : (encrypt ? "置换 P" : "逆置换 P⁻¹");
         grid.shortTitle = QStringLiteral("%1 %2").arg(grids.size()).arg(QString::fromUtf8(layer));
         grids.push_back(grid);
     }

@@ -3,21 +3,34 @@
 // state, a clicked bit lights exactly its dependency set, a flipped bit exactly the bits that
 // differ, a cancelled measurement leaves the window working, and a key tried in the lab never
 // reaches the file commands or the settings. Each row gets a fresh window in a fresh folder.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <bit>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
@@ -25,12 +38,14 @@
 #include "cipher/process_wide.h"
 #include "commands/commands.h"
 #include "commands/text_buffer.h"
-#include "lab/aggregate_runner.h"
+#include "lab/avalanche_view.h"
 #include "lab/bit_grid_widget.h"
+#include "lab/block_index_box.h"
 #include "lab/byte_picture.h"
 #include "lab/chart_widget.h"
 #include "lab/command_line.h"
 #include "lab/heat_map_widget.h"
+#include "lab/lab_view.h"
 #include "lab/lab_window.h"
 #include "support/test_files.h"
 
@@ -70,11 +85,14 @@ class Lab {
                     "\nroundSchedule=" + ScheduleText(key).toStdString() + "\n" + extra;
         test::WriteFile(SettingsFile(), settings_);
         oldConfig_ = qgetenv("XDG_CONFIG_HOME");
+        oldState_ = qgetenv("XDG_STATE_HOME");
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_ / "config").string()));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString((folder_ / "state").string()));
     }
     ~Lab() {
         window_.reset();
         qputenv("XDG_CONFIG_HOME", oldConfig_);
+        qputenv("XDG_STATE_HOME", oldState_);
     }
 
     LabWindow& Open() {
@@ -88,6 +106,14 @@ class Lab {
         return *window_;
     }
     void Close() { window_.reset(); }
+    // Closes the window as its user would, so that it saves its state, then destroys it.
+    void CloseWindow() {
+        window_->close();
+        window_.reset();
+    }
+    std::filesystem::path StateFile() const {
+        return folder_ / "state" / "jiami" / "jiami-lab.conf";
+    }
 
     template <typename T>
     T* Find(const QString& name) const {
@@ -101,7 +127,8 @@ class Lab {
     void SetHex(const QString& hex, int index, TraceDirection direction) const {
         Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(0);
         Find<QLineEdit>(QStringLiteral("blockInput"))->setText(hex);
-        Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        Find<BlockIndexBox>(QStringLiteral("blockIndex"))
+            ->SetValue(static_cast<std::uint64_t>(index));
         Find<QComboBox>(QStringLiteral("direction"))
             ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
     }
@@ -118,7 +145,43 @@ class Lab {
     test::TempFolder folder_;
     std::string settings_;
     QByteArray oldConfig_;
+    QByteArray oldState_;
     std::unique_ptr<LabWindow> window_;
+};
+
+// Stands by while the window opens a FIFO: whenever the window is still at it after a few
+// seconds (blocked in open or read, waiting for the other end), opens and closes the other end
+// itself so that the test ends, and says so.
+class FifoWatchdog {
+  public:
+    explicit FifoWatchdog(std::filesystem::path fifo)
+        : thread_([this, fifo = std::move(fifo)] {
+              for (int i = 1; !done_; ++i) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                  if (i % 300 == 0) {
+                      fired_ = true;
+                      const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);  // frees either end
+                      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                      if (fd >= 0) {
+                          ::close(fd);
+                      }
+                  }
+              }
+          }) {}
+    ~FifoWatchdog() { Stop(); }
+    // True when the window had to be freed.
+    bool Stop() {
+        done_ = true;
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+        return fired_;
+    }
+
+  private:
+    std::atomic<bool> done_{false};
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
 };
 
 void Click(QWidget* widget, QPoint at) {
@@ -180,6 +243,13 @@ class LabWindowTest : public QObject {
     void hexBlockShownAsTextStaysTheSame_data();
     void hexBlockShownAsTextStaysTheSame();
     void helpFitsEightyColumns();
+    void windowStateIsRestored();
+    void windowFitsTheScreen();
+    void everyBlockOfALargeFileIsReachable();
+    void specialFilesNeverHoldTheWindow_data();
+    void specialFilesNeverHoldTheWindow();
+    void exportOntoAFullDiskLeavesTheOldFile();
+    void ctrlEExportsFromATextField();
 };
 
 void LabWindowTest::gridsAreTheTrace_data() {
@@ -228,11 +298,13 @@ void LabWindowTest::gridsAreTheTrace() {
         Click(lab.Find<QPushButton>(QStringLiteral("yfButton")),
               lab.Find<QPushButton>(QStringLiteral("yfButton"))->rect().center());
         QCOMPARE(lab.Find<QComboBox>(QStringLiteral("direction"))->currentIndex(), 1);
-        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))
+            ->SetValue(static_cast<std::uint64_t>(index));
     } else {
         lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(source);
         lab.Find<QLineEdit>(QStringLiteral("blockInput"))->setText(input);
-        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))
+            ->SetValue(static_cast<std::uint64_t>(index));
         lab.Find<QComboBox>(QStringLiteral("direction"))
             ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
     }
@@ -241,8 +313,8 @@ void LabWindowTest::gridsAreTheTrace() {
     std::copy_n(block.constData(), BlockSize, in.begin());
     const BlockTrace expected =
         TraceBlock(*BuildKeyTables(key), in, static_cast<std::uint64_t>(index), direction);
-    QCOMPARE(window.Trace().rounds, expected.rounds);
-    QCOMPARE(window.StepGrids().size(), expected.steps.size());
+    QCOMPARE(window.Session().Trace().rounds, expected.rounds);
+    QCOMPARE(window.Session().Grids().size(), expected.steps.size());
     for (std::size_t s = 0; s < expected.steps.size(); ++s) {
         const TraceStep& step = expected.steps[s];
         // What the strip paints for state s.
@@ -256,7 +328,11 @@ void LabWindowTest::gridsAreTheTrace() {
                 QCOMPARE(grid.Bit(r, c), ((step.block[static_cast<std::size_t>(r)] >> c) & 1) == 1);
             }
             if (step.layer == TraceLayer::Substitute) {
-                QCOMPARE(window.Trace().steps[s].columns[static_cast<std::size_t>(c)].firedUnit,
+                QCOMPARE(window.Session()
+                             .Trace()
+                             .steps[s]
+                             .columns[static_cast<std::size_t>(c)]
+                             .firedUnit,
                          step.columns[static_cast<std::size_t>(c)].firedUnit);
             }
         }
@@ -295,13 +371,13 @@ void LabWindowTest::clickingABitLightsItsDependencies() {
     lab.SetHex(QStringLiteral("0011223344556677"), index, direction);
 
     ClickBit(lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(state)), bit);
-    QCOMPARE(window.CurrentStep(), state);
+    QCOMPARE(window.Session().Step(), state);
     const auto key = BuildKeyTables(CipherKey{});
     const DependencyMap map = TraceDependencies(*key, static_cast<std::uint64_t>(index), direction);
     const auto influence =
         TraceBitInfluence(*key, static_cast<std::uint64_t>(index), direction, state, bit);
     const int states = static_cast<int>(map.layers.size());
-    QCOMPARE(static_cast<int>(window.StepGrids().size()), states);
+    QCOMPARE(static_cast<int>(window.Session().Grids().size()), states);
     for (int s = 0; s < states; ++s) {
         const StateGrid& grid =
             lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(s))->Grid();
@@ -323,7 +399,7 @@ void LabWindowTest::clickingABitLightsItsDependencies() {
              std::uint64_t{1} << 5);
     Click(lab.Find<QPushButton>(QStringLiteral("clearSelection")),
           lab.Find<QPushButton>(QStringLiteral("clearSelection"))->rect().center());
-    for (const StateGrid& grid : window.StepGrids()) {
+    for (const StateGrid& grid : window.Session().Grids()) {
         QCOMPARE(grid.lit | grid.chosen, std::uint64_t{0});
     }
 }
@@ -346,13 +422,14 @@ void LabWindowTest::flippingABitShowsTheDifferences() {
     QFETCH(jiami::TraceDirection, direction);
     QFETCH(int, bit);
     Lab lab(CipherKey{});
-    LabWindow& window = lab.Open();
+    lab.Open();
     lab.SetHex(hex, index, direction);
     lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(3);
-    QVERIFY(window.Avalanche() == nullptr);
+    const auto* view = lab.Find<AvalancheView>(QStringLiteral("avalancheView"));
+    QVERIFY(view->Avalanche() == nullptr);
 
     ClickBit(lab.Find<BitGridWidget>(QStringLiteral("flipGrid")), bit);
-    QVERIFY(window.Avalanche() != nullptr);
+    QVERIFY(view->Avalanche() != nullptr);
     // Both traces from the analysis, the second from the input with the bit flipped by hand.
     const auto key = BuildKeyTables(CipherKey{});
     const Block in = *ParseBlockHex(hex.toStdString());
@@ -377,8 +454,8 @@ void LabWindowTest::flippingABitShowsTheDifferences() {
              std::uint64_t{1} << bit);
     // Another block keeps the flipped bit and redraws the differences for it.
     lab.SetHex(QStringLiteral("0000000000000000"), index, direction);
-    QCOMPARE(window.Avalanche()->bit, bit);
-    QVERIFY(window.Avalanche()->original.steps.front().block == Block{});
+    QCOMPARE(view->Avalanche()->bit, bit);
+    QVERIFY(view->Avalanche()->original.steps.front().block == Block{});
 }
 
 void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking_data() {
@@ -404,9 +481,10 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     auto* cancel = lab.Find<QPushButton>(QStringLiteral("cancelAggregate"));
     auto* progress = lab.Find<QProgressBar>(QStringLiteral("aggregateProgress"));
     samples->setValue(samples->maximum());  // far more than any test waits for
+    const auto* avalanche = lab.Find<AvalancheView>(QStringLiteral("avalancheView"));
 
     Click(start, start->rect().center());
-    QVERIFY(window.Aggregate().Running());
+    QVERIFY(avalanche->Measuring());
     QVERIFY(!start->isEnabled());
     QVERIFY(cancel->isEnabled());
     if (waitForProgress) {
@@ -416,8 +494,8 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(0);
     auto* next = lab.Find<QPushButton>(QStringLiteral("next"));
     Click(next, next->rect().center());
-    QCOMPARE(window.CurrentStep(), 1);
-    QVERIFY(window.Aggregate().Running());
+    QCOMPARE(window.Session().Step(), 1);
+    QVERIFY(avalanche->Measuring());
     if (closeInstead) {
         lab.Close();  // cancels and waits for the threads; nothing is left running
         return;
@@ -429,12 +507,12 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     } else {
         Click(cancel, cancel->rect().center());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 20000);
-    QVERIFY(window.Aggregate().Result().cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(!avalanche->Measuring(), 20000);
+    QVERIFY(avalanche->Measured().cancelled);
     // A cancelled run shows what it measured, unless that was for another key.
     QCOMPARE(lab.Find<HeatMapWidget>(QStringLiteral("heatMap"))->HasMatrix(),
-             !changeKey && window.Aggregate().Result().samples > 0);
-    QVERIFY(window.Aggregate().Result().samples < static_cast<std::uint64_t>(samples->maximum()));
+             !changeKey && avalanche->Measured().samples > 0);
+    QVERIFY(avalanche->Measured().samples < static_cast<std::uint64_t>(samples->maximum()));
     QVERIFY(start->isEnabled());
     QVERIFY(!cancel->isEnabled());
     QVERIFY(
@@ -443,8 +521,8 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     // A measurement after the cancelled one runs to its end.
     samples->setValue(20000);
     Click(start, start->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 60000);
-    const AvalancheStatistics& result = window.Aggregate().Result();
+    QTRY_VERIFY_WITH_TIMEOUT(!avalanche->Measuring(), 60000);
+    const AvalancheStatistics& result = avalanche->Measured();
     QVERIFY(!result.cancelled);
     QCOMPARE(result.samples, std::uint64_t{20000});
     QCOMPARE(progress->value(), progress->maximum());
@@ -514,9 +592,9 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
     }
 
     TryKey(lab, seed, schedule);
-    QVERIFY(window.Key().UsingSessionKey());
+    QVERIFY(window.Session().Key().UsingSessionKey());
     const Block in = *ParseBlockHex("1122334455667788");
-    QVERIFY(window.Trace().Result() ==
+    QVERIFY(window.Session().Trace().Result() ==
             TraceBlock(*BuildKeyTables(sessionKey), in, 4, TraceDirection::Encrypt).Result());
 
     // Encrypt, run now, uses the settings' key: its yf.txt is the settings' key's ciphertext.
@@ -533,13 +611,16 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
 
     Click(lab.Find<QPushButton>(QStringLiteral("settingsKey")),
           lab.Find<QPushButton>(QStringLiteral("settingsKey"))->rect().center());
-    QVERIFY(!window.Key().UsingSessionKey());
-    QVERIFY(window.Trace().Result() ==
+    QVERIFY(!window.Session().Key().UsingSessionKey());
+    QVERIFY(window.Session().Trace().Result() ==
             TraceBlock(*BuildKeyTables(settingsKey), in, 4, TraceDirection::Encrypt).Result());
+    // The session's key is gone from its fields too.
+    QVERIFY(lab.Find<QLineEdit>(QStringLiteral("seed"))->text().isEmpty());
+    QVERIFY(lab.Find<QLineEdit>(QStringLiteral("schedule"))->text().isEmpty());
 
     // A key that is not one is refused, naming what is expected; the key stays.
     TryKey(lab, QStringLiteral("4294967296"), schedule);
-    QVERIFY(!window.Key().UsingSessionKey());
+    QVERIFY(!window.Session().Key().UsingSessionKey());
     QVERIFY(ShownTexts(window).join(u'\n').contains(QStringLiteral("4294967295")));
 }
 
@@ -553,12 +634,17 @@ void LabWindowTest::exportsTheViewAndCopiesTheTrace() {
         const QString file = QString::fromStdString((lab.Drive() / "view.png").string());
         QVERIFY(window.ExportCurrentView(file));
         const QImage image(file);
-        QCOMPARE(image.size(),
-                 views->currentWidget()->size() * views->currentWidget()->devicePixelRatio());
+        // The whole view as it is drawn, with a caption below it.
+        auto* page = views->currentWidget()->findChild<LabView*>();
+        QVERIFY(page != nullptr);
+        const QImage shown = page->grab().toImage().convertToFormat(image.format());
+        QCOMPARE(image.width(), shown.width());
+        QVERIFY(image.height() > shown.height());
+        QCOMPARE(image.copy(0, 0, shown.width(), shown.height()), shown);
     }
     window.findChild<QAction*>(QStringLiteral("copyTrace"))->trigger();
     const QString text = QGuiApplication::clipboard()->text();
-    for (const TraceStep& step : window.Trace().steps) {
+    for (const TraceStep& step : window.Session().Trace().steps) {
         QVERIFY(text.contains(QString::fromStdString(BlockHex(step.block))));
     }
     QVERIFY(text.startsWith(QStringLiteral("block 1, encrypt, 2 rounds (schedule digit 1)")));
@@ -677,15 +763,17 @@ void LabWindowTest::invalidSettingsAreShownAndNamed() {
     QTRY_COMPARE(lab.errors.size(), 1);
     QVERIFY2(lab.errors.front().contains(QStringLiteral("jiami.conf")),
              qPrintable(lab.errors.front()));
-    QVERIFY(!window.Key().HasSettingsKey());
+    QVERIFY2(lab.errors.front().startsWith(QStringLiteral("设置无效")),
+             qPrintable(lab.errors.front()));
+    QVERIFY(!window.Session().Key().HasSettingsKey());
     QVERIFY(lab.Find<QLabel>(QStringLiteral("keyLabel"))
                 ->text()
                 .contains(QStringLiteral("built-in key")));
     lab.SetHex(QStringLiteral("0123456789abcdef"), 0, TraceDirection::Encrypt);
-    QVERIFY(window.Trace().Result() == TraceBlock(*BuildKeyTables(CipherKey{}),
-                                                  *ParseBlockHex("0123456789abcdef"), 0,
-                                                  TraceDirection::Encrypt)
-                                           .Result());
+    QVERIFY(window.Session().Trace().Result() == TraceBlock(*BuildKeyTables(CipherKey{}),
+                                                            *ParseBlockHex("0123456789abcdef"), 0,
+                                                            TraceDirection::Encrypt)
+                                                     .Result());
 }
 
 void LabWindowTest::exportErrorsAreShown() {
@@ -724,7 +812,7 @@ void LabWindowTest::blockInputErrorsAreShown() {
     QFETCH(QStringList, shown);
     Lab lab(CipherKey{});
     LabWindow& window = lab.Open();
-    const Block before = window.Trace().steps.front().block;
+    const Block before = window.Session().Trace().steps.front().block;
     if (fileExists) {
         test::WriteFile(lab.Drive() / PlaintextFileName, input.toStdString());
     }
@@ -736,7 +824,7 @@ void LabWindowTest::blockInputErrorsAreShown() {
     for (const QString& part : shown) {
         QVERIFY2(error.contains(part), qPrintable(error));
     }
-    QVERIFY(window.Trace().steps.front().block == before);
+    QVERIFY(window.Session().Trace().steps.front().block == before);
     QVERIFY(lab.errors.isEmpty());
 }
 
@@ -766,7 +854,7 @@ void LabWindowTest::hexBlockShownAsTextStaysTheSame() {
     lab.SetHex(hex, 0, TraceDirection::Encrypt);
     lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(1);
     QCOMPARE(lab.Find<QLineEdit>(QStringLiteral("blockInput"))->text(), text);
-    QCOMPARE(QString::fromStdString(BlockHex(window.Trace().steps.front().block)), hex);
+    QCOMPARE(QString::fromStdString(BlockHex(window.Session().Trace().steps.front().block)), hex);
     QCOMPARE(lab.Find<QLabel>(QStringLiteral("inputError"))->text().isEmpty(), typable);
 }
 
@@ -783,6 +871,193 @@ void LabWindowTest::helpFitsEightyColumns() {
         }
         QVERIFY2(columns <= 80, qPrintable(line));
     }
+}
+
+// The window comes back where it was, as large as it was, on the view it showed; its state file
+// is a file of its own, which never holds the key, and the settings stay as they were.
+void LabWindowTest::windowStateIsRestored() {
+    Lab lab(Key(123456789, "2718281"));
+    {
+        LabWindow& window = lab.Open();
+        window.setGeometry(QRect(40, 60, 1100, 700));
+        lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(2);
+        lab.CloseWindow();
+    }
+    QVERIFY(std::filesystem::is_regular_file(lab.StateFile()));
+    const std::string state = test::ReadFile(lab.StateFile());
+    QVERIFY(state.find("123456789") == std::string::npos);
+    QVERIFY(state.find("2718281") == std::string::npos);
+    QCOMPARE(test::ReadFile(lab.SettingsFile()), lab.SettingsText());
+
+    LabWindow& window = lab.Open();
+    QCOMPARE(window.geometry(), QRect(40, 60, 1100, 700));
+    QCOMPARE(lab.Find<QTabWidget>(QStringLiteral("views"))->currentIndex(), 2);
+    QVERIFY(lab.Find<QTabWidget>(QStringLiteral("views"))->currentWidget()->findChild<LabView*>());
+}
+
+// Run on a 1280x1024 screen at 96 and at 192 dots per inch: the window, frame and all, fits
+// the screen, as the main window does; a view larger than its room scrolls.
+void LabWindowTest::windowFitsTheScreen() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const QRect screen = window.screen()->availableGeometry();
+    QVERIFY2(window.frameGeometry().width() <= screen.width() &&
+                 window.frameGeometry().height() <= screen.height(),
+             qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                            .arg(window.frameGeometry().width())
+                            .arg(window.frameGeometry().height())
+                            .arg(screen.width())
+                            .arg(screen.height())));
+}
+
+// Every block of a file past the first 4096 is listed and chosen, by the list or by its index;
+// the input field shows the chosen block.
+void LabWindowTest::everyBlockOfALargeFileIsReachable() {
+    Lab lab(CipherKey{});
+    constexpr int Blocks = 5000;
+    std::string file;
+    for (std::uint64_t i = 0; i < Blocks; ++i) {
+        for (int b = 7; b >= 0; --b) {
+            file += static_cast<char>((i >> (8 * b)) & 0xff);  // block i holds i, big-endian
+        }
+    }
+    test::WriteFile(lab.Drive() / PlaintextFileName, file + "tail");
+    LabWindow& window = lab.Open();
+    Click(lab.Find<QPushButton>(QStringLiteral("xfButton")),
+          lab.Find<QPushButton>(QStringLiteral("xfButton"))->rect().center());
+    auto* list = lab.Find<QListView>(QStringLiteral("blockList"));
+    QCOMPARE(list->model()->rowCount(), Blocks);
+    auto* index = lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"));
+    const auto expect = [&](std::uint64_t i) {
+        QCOMPARE(window.Session().Index(), i);
+        QCOMPARE(QString::fromStdString(BlockHex(window.Session().CurrentBlock())),
+                 QStringLiteral("%1").arg(i, 16, 16, QChar(u'0')));
+        QCOMPARE(lab.Find<QLineEdit>(QStringLiteral("blockInput"))->text(),
+                 QStringLiteral("%1").arg(i, 16, 16, QChar(u'0')));
+    };
+    list->setCurrentIndex(list->model()->index(4500, 0));
+    expect(4500);
+    QVERIFY(list->model()->index(4999, 0).data().toString().contains(QStringLiteral("4999")));
+    index->SetValue(Blocks - 1);
+    expect(Blocks - 1);
+    QCOMPARE(list->currentIndex().row(), Blocks - 1);
+    index->SetValue(Blocks);  // one past the last: said, and the block stays
+    QVERIFY(lab.Find<QLabel>(QStringLiteral("inputError"))
+                ->text()
+                .contains(QStringLiteral("5000 blocks")));
+    QCOMPARE(QString::fromStdString(BlockHex(window.Session().CurrentBlock())),
+             QStringLiteral("%1").arg(Blocks - 1, 16, 16, QChar(u'0')));
+}
+
+void LabWindowTest::specialFilesNeverHoldTheWindow_data() {
+    QTest::addColumn<QString>("place");  // xf, yf, patterns, export
+    QTest::addColumn<bool>("device");    // a copy of the full device rather than a FIFO
+    QTest::newRow("xf.txt is a FIFO") << "xf" << false;
+    QTest::newRow("yf.txt is a FIFO") << "yf" << false;
+    QTest::newRow("a FIFO opened in Patterns") << "patterns" << false;
+    QTest::newRow("export onto a FIFO") << "export" << false;
+    QTest::newRow("export onto a device") << "export" << true;
+}
+
+// The drive folder's files and whatever else the lab reads or writes must be regular files:
+// anything else is refused at once, "File access denied" with the file's name, never waited on.
+void LabWindowTest::specialFilesNeverHoldTheWindow() {
+    QFETCH(QString, place);
+    QFETCH(bool, device);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const std::filesystem::path file = lab.Drive() / (place == u"xf"   ? PlaintextFileName
+                                                      : place == u"yf" ? CiphertextFileName
+                                                                       : "special");
+    if (device) {
+        if (!test::MakeDeviceCopy(file, {1, 7})) {
+            QSKIP("device nodes cannot be made here");
+        }
+    } else {
+        QVERIFY(::mkfifo(file.c_str(), 0600) == 0);
+    }
+    FifoWatchdog watchdog(device ? lab.Drive() / "none" : file);
+    QString error;
+    if (place == u"xf" || place == u"yf") {
+        const QString button = place + QStringLiteral("Button");
+        Click(lab.Find<QPushButton>(button), lab.Find<QPushButton>(button)->rect().center());
+        error = lab.Find<QLabel>(QStringLiteral("inputError"))->text();
+    } else if (place == u"patterns") {
+        QVERIFY(!window.ShowPatternsOf(file));
+        error = lab.errors.value(0);
+    } else {
+        QVERIFY(!window.ExportCurrentView(QString::fromStdString(file.string())));
+        error = lab.errors.value(0);
+    }
+    QVERIFY2(!watchdog.Stop(), "the window waited on the special file");
+    QVERIFY2(error.contains(QStringLiteral("File access denied")), qPrintable(error));
+    QVERIFY2(error.contains(QString::fromStdString(file.string())), qPrintable(error));
+    // Left as it was: nothing replaced it, nothing beside it.
+    struct stat st;
+    QVERIFY(::lstat(file.c_str(), &st) == 0);
+    QVERIFY(device ? S_ISCHR(st.st_mode) : S_ISFIFO(st.st_mode));
+    QCOMPARE(test::Names(lab.Drive()).size(), std::size_t{1});
+}
+
+// A full disk (here a file size limit, EFBIG) ends the export with "Disk full" and leaves the
+// old picture as it was, with no temporary file beside it; without the limit the same export
+// replaces it.
+void LabWindowTest::exportOntoAFullDiskLeavesTheOldFile() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    const std::filesystem::path file = lab.Drive() / "view.png";
+    test::WriteFile(file, "the old picture");
+    const QString name = QString::fromStdString(file.string());
+    struct rlimit old;
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
+    struct rlimit low = old;
+    low.rlim_cur = 4096;  // far below any view's PNG
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &low) == 0);
+    const bool exported = window.ExportCurrentView(name);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!exported);
+    QCOMPARE(lab.errors.size(), 1);
+    QCOMPARE(lab.errors.front(), name + QStringLiteral(": Disk full"));
+    QCOMPARE(test::ReadFile(file), std::string("the old picture"));
+    QCOMPARE(test::Names(lab.Drive()), std::vector<std::string>{"view.png"});
+
+    QVERIFY(window.ExportCurrentView(name));
+    QVERIFY(!QImage(name).isNull());
+    QCOMPARE(test::Names(lab.Drive()), std::vector<std::string>{"view.png"});
+}
+
+// Ctrl+E exports whichever widget has the focus, a text field included (which would take it
+// as the end of its line).
+void LabWindowTest::ctrlEExportsFromATextField() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    auto* action = window.findChild<QAction*>(QStringLiteral("exportAction"));
+    QSignalSpy triggered(action, &QAction::triggered);
+    // The file dialog the action opens is closed as soon as it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget()) {
+            dialog->close();
+        }
+    });
+    closer.start(20);
+    for (const QString& field : {QStringLiteral("blockInput"), QStringLiteral("seed")}) {
+        if (field == u"seed") {
+            Click(lab.Find<QPushButton>(QStringLiteral("anotherKey")),
+                  lab.Find<QPushButton>(QStringLiteral("anotherKey"))->rect().center());
+        }
+        auto* edit = lab.Find<QLineEdit>(field);
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        const int before = static_cast<int>(triggered.size());
+        QTest::keyClick(edit, Qt::Key_E, Qt::ControlModifier);
+        QTRY_COMPARE(static_cast<int>(triggered.size()), before + 1);
+    }
+    QVERIFY(lab.errors.isEmpty());
 }
 
 QTEST_MAIN(LabWindowTest)

@@ -1,15 +1,27 @@
 // SPDX-License-Identifier: MIT
-// Bytes as a picture, one grey pixel per byte, a chosen number of bytes to a line; and the
-// lab's own example picture, drawn here: large flat areas, as in a simple drawing.
+// Bytes as a picture, one grey pixel per byte (or per few bytes, as a picture file keeps its
+// pixels), a chosen number of pixels to a line; and the lab's own example picture, drawn here:
+// large flat areas, as in a simple drawing.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+#include <cstddef>
 #include <string>
 
 namespace jiami {
 
-// Width pixels to a line; the last line is filled with black where the bytes end.
+// How bytes are read as pixels: a header skipped, the bytes of one pixel (their mean is its
+// grey), the lines from the bottom up (as a BMP file keeps them).
+struct PictureLayout {
+    int width = 1;  // pixels to a line
+    std::size_t headerBytes = 0;
+    int bytesPerPixel = 1;
+    bool bottomUp = false;
+};
+
+// The bytes as a picture; the last line is filled with black where the bytes end.
+QImage BytePicture(const std::string& bytes, const PictureLayout& layout);
 QImage BytePicture(const std::string& bytes, int width);
 
 // A 128 x 96 picture of a house under the sun, 12288 bytes (whole blocks), its width 128.
@@ -22,7 +34,12 @@ class BytePictureWidget : public QWidget {
   public:
     explicit BytePictureWidget(QWidget* parent = nullptr);
     void SetPicture(const QImage& picture, const QString& caption);
+    // Screen pixels per picture pixel; 0 fits the picture into the widget.
+    void SetZoom(int zoom);
     const QImage& Picture() const noexcept { return picture_; }
+    // Where the picture is drawn: whole pixels per byte while it fits, so that equal blocks look
+    // equal; shrunk to fit otherwise.
+    QRect PictureRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,8 +48,11 @@ class BytePictureWidget : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QRect CaptionRect() const;
+
     QImage picture_;
     QString caption_;
+    int zoom_ = 0;
 };
 
 }  // namespace jiami

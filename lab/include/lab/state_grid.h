@@ -33,8 +33,10 @@ struct StateGrid {
     QString Text() const;  // the bytes as GBK, a middle dot for each byte not shown
 };
 
-// A step's name, in Chinese with the English term beside it.
-QString StepTitle(const TraceStep& step);
+// A step's name, in Chinese with the English term beside it; decrypting, the inverse layers are
+// named as such (逆代换 inverse substitution, 逆置换 inverse permutation), as jiami-cli trace
+// --decrypt names them.
+QString StepTitle(const TraceStep& step, TraceDirection direction);
 
 // One grid per state of the trace, in order.
 std::vector<StateGrid> TraceGrids(const BlockTrace& trace);

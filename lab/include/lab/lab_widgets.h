@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: MIT
+// Small pieces the lab's window and views share: labels, a strip of grids, paths as text.
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+#include "lab/state_grid.h"
+
+namespace jiami {
+
+class BitGridWidget;
+class ChartWidget;
+
+// A label whose lines are broken by hand: a word-wrapped label searches for its width in every
+// size hint, laying its text out again each time, which start-up pays for on the first view.
+QLabel* PlainLabel(const QString& text = {});
+QLabel* WrappingLabel(const QString& text = {});
+// A label for what is wrong with an input, in the error colour.
+void SetErrorColour(QLabel* label);
+ChartWidget* NewChart(const QString& name);
+
+QString FromPath(const std::filesystem::path& path);
+std::filesystem::path ToPath(const QString& text);
+// What went wrong with `file`: its name, then the error's text ("Out of memory" for a failed
+// allocation).
+QString FileErrorText(const std::filesystem::path& file, const std::exception& error);
+
+// A strip of small grids, one per state, in as few rows as let every grid show whole: the 21
+// states of 10 rounds fit the window's width without scrolling. Grid s is named `prefix`
+// followed by s.
+class GridStrip : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit GridStrip(const QString& prefix, QWidget* parent = nullptr);
+
+    // Shows `grids`, one small grid each, the one at `current` tinted (-1 for none).
+    void SetGrids(const std::vector<StateGrid>& grids, int current);
+    BitGridWidget* Grid(int state) const { return grids_[static_cast<std::size_t>(state)]; }
+    int Count() const noexcept { return static_cast<int>(grids_.size()); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+  signals:
+    void BitClicked(int state, int bit);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    // How the grids are laid out at a width: rows, grids per row and a grid's size.
+    struct Arrangement {
+        int rows = 1;
+        int perRow = 1;
+        QSize grid;
+    };
+    Arrangement ArrangementFor(int width) const;
+    void Arrange();
+
+    QString prefix_;
+    std::vector<BitGridWidget*> grids_;
+};
+
+// A row of colour swatches, each with what it means, drawn in the lab palette's colours.
+class ColourLegend : public QWidget {
+    Q_OBJECT
+
+  public:
+    enum Swatch { SetBit, ClearBit, Dependency, Difference, Chosen };
+    struct Entry {
+        Swatch swatch;
+        QString text;
+    };
+    explicit ColourLegend(std::vector<Entry> entries, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+    // Cut at the right rather than widen a view that is already narrow.
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    std::vector<Entry> entries_;
+};
+
+}  // namespace jiami
