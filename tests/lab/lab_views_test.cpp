@@ -23,7 +23,7 @@
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
 #include "analysis/network_view.h"
-#include "cipher/tables.h"
+#include "cipher/cipher.h"
 #include "lab/avalanche_view.h"
 #include "lab/background_runner.h"
 #include "lab/bit_grid_widget.h"
