@@ -68,7 +68,7 @@ struct Arguments {
     bool pad = false;
     bool force = false;
     bool quiet = false;
-    unsigned threads = 0;  // 0: one per core
+    unsigned threads = 0;  // 0: one per usable processor
     std::optional<std::filesystem::path> settings;
     bool decrypt = false;
     std::uint64_t index = 0;
@@ -115,8 +115,8 @@ void AddQuiet(CLI::App& c, Arguments& a) {
 void AddThreads(CLI::App& c, Arguments& a) {
     c.add_option("-t,--threads", a.threads,
                  "transform on N threads, 1 to " + std::to_string(MaxThreads) +
-                     " (default: one\nper core); from a file into a file, two or more each\nread "
-                     "and write their own chunks")
+                     " (default: one\nper processor it may use); one more thread reads and\nthe "
+                     "main one writes, in order")
         ->type_name("N")
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)  // the last one counts
         ->check(CLI::Validator(
