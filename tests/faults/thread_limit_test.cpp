@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,31 @@ bool LimitProcesses(rlim_t processes) {
     const rlimit limit{processes, processes};
     return test::DropPrivileges() && ::setrlimit(RLIMIT_NPROC, &limit) == 0;
 }
+
+// The environment the children get, with LeakSanitizer's check at exit off (in a sanitizer
+// build): it needs a thread of its own, which the limit refuses. The same runs without the
+// limit check for leaks.
+class NoLeakCheckInChildren {
+  public:
+    NoLeakCheckInChildren() {
+        const char* options = std::getenv("ASAN_OPTIONS");
+        if (options) {
+            old_ = options;
+        }
+        ::setenv("ASAN_OPTIONS", ((old_ ? *old_ + ":" : std::string()) + "detect_leaks=0").c_str(),
+                 1);
+    }
+    ~NoLeakCheckInChildren() {
+        if (old_) {
+            ::setenv("ASAN_OPTIONS", old_->c_str(), 1);
+        } else {
+            ::unsetenv("ASAN_OPTIONS");
+        }
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
 
 TEST(ThreadLimit, CliGoesOnWithTheThreadsItGets) {
     ScratchFolder scratch;
@@ -40,6 +67,7 @@ TEST(ThreadLimit, CliGoesOnWithTheThreadsItGets) {
         const CliRun unlimited = RunCli({args, scratch.Path()});
         ASSERT_EQ(unlimited.status, 0) << unlimited.err;
         // 1: no thread at all beside the calling one; 3: a few, fewer than asked for.
+        const NoLeakCheckInChildren noLeakCheck;
         for (rlim_t processes : {1, 3}) {
             SCOPED_TRACE(::testing::Message()
                          << args[0] << " " << args[1] << ", at most " << processes << " processes");
