@@ -2,40 +2,450 @@
 #include "analysis/block_patterns.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
 
 #include "analysis/block_bits.h"
 
 namespace jiami {
 
+using Record = BlockPatternFinder::Record;
+
+namespace {
+
+// The temporary files split the records by 8 bits of the key at a time, the top bits first.
+constexpr int PartBits = 8;
+constexpr std::size_t Parts = std::size_t{1} << PartBits;
+constexpr int KeyBits = 64;
+// Records buffered per part before they are written: 256 parts of 64 KiB.
+constexpr std::size_t BufferedRecords = 4096;
+
+// splitmix64's finaliser: each step is a bijection, so equal keys are equal blocks.
+std::uint64_t Mix(std::uint64_t x) noexcept {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    x ^= x >> 31;
+    return x;
+}
+
+// The part a key falls into when the first `depth` parts' bits are already used.
+std::size_t PartOf(std::uint64_t key, int depth) noexcept {
+    return static_cast<std::size_t>(key >> (KeyBits - PartBits * (depth + 1))) & (Parts - 1);
+}
+
+[[noreturn]] void ThrowSystemError(int errnum, const char* what) {
+    throw std::system_error(errnum != 0 ? errnum : EIO, std::generic_category(), what);
+}
+
+// A file of records in the temporary folder, without a name once it is open, so that nothing
+// is left behind whatever ends the program.
+class RecordFile {
+  public:
+    RecordFile() {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path();
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
+            const std::filesystem::path name =
+                folder / (".jiami-patterns-" + std::to_string(random()) + std::to_string(random()));
+            file_ = std::fopen(name.c_str(), "wbx+");  // created exclusively, never an old file
+            if (file_) {
+                std::filesystem::remove(name);
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (!file_) {
+            ThrowSystemError(errno, "a temporary file for the block patterns");
+        }
+    }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+    ~RecordFile() { std::fclose(file_); }
+
+    void Write(const Record* records, std::size_t count) {
+        if (count > 0 && std::fwrite(records, sizeof(Record), count, file_) != count) {
+            ThrowSystemError(errno, "a temporary file for the block patterns");
+        }
+        if (count_ == 0 && count > 0) {
+            key_ = records[0].key;
+        }
+        for (std::size_t i = 0; i < count && oneKey_; ++i) {
+            oneKey_ = records[i].key == key_;
+        }
+        count_ += count;
+    }
+
+    std::uint64_t Count() const { return count_; }
+    // Whether every record has the same key (splitting such a file would not shrink it).
+    bool OneKey() const { return oneKey_; }
+
+    // Reads the records from the first on, `batch` at a time, into `use`.
+    template <typename Use>
+    void ReadAll(std::vector<Record>& buffer, std::size_t batch, const Use& use) {
+        if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
+            ThrowSystemError(errno, "a temporary file for the block patterns");
+        }
+        for (std::uint64_t left = count_; left > 0;) {
+            const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, batch));
+            buffer.resize(want);
+            if (std::fread(buffer.data(), sizeof(Record), want, file_) != want) {
+                ThrowSystemError(errno, "a temporary file for the block patterns");
+            }
+            use(buffer);
+            left -= want;
+        }
+        if (std::fseek(file_, 0, SEEK_END) != 0) {
+            ThrowSystemError(errno, "a temporary file for the block patterns");
+        }
+    }
+
+  private:
+    std::FILE* file_ = nullptr;
+    std::uint64_t count_ = 0;
+    std::uint64_t key_ = 0;
+    bool oneKey_ = true;
+};
+
+// Records spread over Parts files by the part of their key at one depth, buffered.
+class PartedFiles {
+  public:
+    explicit PartedFiles(int depth, std::size_t buffered)
+        : depth_(depth), buffered_(buffered), files_(Parts), buffers_(Parts) {}
+
+    void Put(const Record& record) {
+        const std::size_t part = PartOf(record.key, depth_);
+        std::vector<Record>& buffer = buffers_[part];
+        if (buffer.capacity() == 0) {
+            buffer.reserve(buffered_);
+        }
+        buffer.push_back(record);
+        if (buffer.size() == buffered_) {
+            Flush(part);
+        }
+    }
+
+    // Writes what is buffered; returns the files, the parts that had no record empty.
+    std::vector<std::unique_ptr<RecordFile>>& Finish() {
+        for (std::size_t part = 0; part < Parts; ++part) {
+            Flush(part);
+            buffers_[part] = {};
+        }
+        return files_;
+    }
+
+  private:
+    void Flush(std::size_t part) {
+        std::vector<Record>& buffer = buffers_[part];
+        if (buffer.empty()) {
+            return;
+        }
+        if (!files_[part]) {
+            files_[part] = std::make_unique<RecordFile>();
+        }
+        files_[part]->Write(buffer.data(), buffer.size());
+        buffer.clear();
+    }
+
+    int depth_;
+    std::size_t buffered_;
+    std::vector<std::unique_ptr<RecordFile>> files_;
+    std::vector<std::vector<Record>> buffers_;
+};
+
+// Counts sorted records into `result`: each run of equal keys is in file order, so each record
+// after the first of a run repeats the one just before it. `previous` carries the last record
+// of an earlier batch of the same sorted sequence.
+void CountSorted(const std::vector<Record>& records, BlockPatterns& result,
+                 std::optional<Record>& previous) {
+    for (const Record& r : records) {
+        if (previous && previous->key == r.key) {
+            ++result.repeatedBlocks;
+            ++result.distances[r.index - previous->index];
+        } else {
+            ++result.distinctBlocks;
+        }
+        previous = r;
+    }
+}
+
+bool KeyThenIndex(const Record& a, const Record& b) noexcept {
+    return a.key != b.key ? a.key < b.key : a.index < b.index;
+}
+
+// Room to sort records in, one thread's, kept from one part to the next.
+struct SortSpace {
+    std::size_t largest = 0;  // records of the largest part that is sorted in memory
+    std::vector<Record> records;
+    std::vector<Record> batch;
+    std::vector<std::uint32_t> starts;
+};
+
+constexpr int BucketBits = 16;
+constexpr std::size_t Buckets = std::size_t{1} << BucketBits;
+
+// The bucket of a key whose first `depth` parts are used.
+std::size_t BucketOf(std::uint64_t key, int depth) noexcept {
+    return static_cast<std::size_t>(key >> (KeyBits - PartBits * depth - BucketBits)) &
+           (Buckets - 1);
+}
+
+// Sorts each bucket of `records` (whose ends are `starts`) by key, then index, and counts
+// them: a few records per bucket, the key's bits being even.
+void SortBucketsAndCount(std::vector<Record>& records, const std::vector<std::uint32_t>& starts,
+                         BlockPatterns& result) {
+    for (std::size_t b = 0, begin = 0; b < Buckets; begin = starts[b++]) {
+        std::sort(records.begin() + static_cast<std::ptrdiff_t>(begin),
+                  records.begin() + static_cast<std::ptrdiff_t>(starts[b]), KeyThenIndex);
+    }
+    std::optional<Record> previous;
+    CountSorted(records, result, previous);
+}
+
+void SortAndCount(std::vector<Record>& records, BlockPatterns& result) {
+    std::sort(records.begin(), records.end(), KeyThenIndex);
+    std::optional<Record> previous;
+    CountSorted(records, result, previous);
+}
+
+void Merge(BlockPatterns& into, const BlockPatterns& part) {
+    into.distinctBlocks += part.distinctBlocks;
+    into.repeatedBlocks += part.repeatedBlocks;
+    for (const auto& [distance, count] : part.distances) {
+        into.distances[distance] += count;
+    }
+}
+
+// Memory for records loaded at once, shared by the threads that sort the parts.
+class LoadAllowance {
+  public:
+    explicit LoadAllowance(const BlockPatternLimits& limits) : limits_(limits) {}
+    const BlockPatternLimits& Limits() const { return limits_; }
+
+    // Gives back `held` and takes `wanted`, waiting until that much is free. A thread that
+    // waits holds nothing meanwhile, so that the others can always go on.
+    void Exchange(std::size_t held, std::size_t wanted) {
+        std::unique_lock lock(mutex_);
+        taken_ -= held;
+        freed_.notify_all();
+        freed_.wait(lock, [&] { return taken_ + wanted <= limits_.loadedRecords; });
+        taken_ += wanted;
+    }
+
+  private:
+    BlockPatternLimits limits_;
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    std::size_t taken_ = 0;
+};
+
+// Counts the records of one part file whose keys agree in their first `depth` parts: sorted
+// in memory when it fits the allowance, else split by the next part of the key. A file of
+// one key alone holds equal blocks in file order, counted as they come.
+void CountPart(RecordFile& file, int depth, SortSpace& space, LoadAllowance& allowance,
+               BlockPatterns& result) {
+    if (file.OneKey()) {
+        std::vector<Record> batch;
+        std::optional<Record> previous;
+        file.ReadAll(batch, BufferedRecords,
+                     [&](const std::vector<Record>& b) { CountSorted(b, result, previous); });
+        return;
+    }
+    if (file.Count() > allowance.Limits().loadedRecords / 2) {
+        // Small buffers: several threads may split at once.
+        PartedFiles parts(depth, BufferedRecords / 4);
+        std::vector<Record> batch;
+        file.ReadAll(batch, BufferedRecords, [&](const std::vector<Record>& b) {
+            for (const Record& r : b) {
+                parts.Put(r);
+            }
+        });
+        for (std::unique_ptr<RecordFile>& part : parts.Finish()) {
+            if (part) {
+                CountPart(*part, depth + 1, space, allowance, result);
+                part.reset();
+            }
+        }
+        return;
+    }
+    // Loaded to be sorted: spread by bucket straight from the file (counted first, read
+    // twice) where there are many and the key has the bits left, so that no second copy is
+    // needed.
+    const auto count = static_cast<std::size_t>(file.Count());
+    if (count > space.records.capacity()) {
+        // Room for the largest part at once: memory given back and taken again part by part
+        // would stay with the allocator, beyond the allowance.
+        const std::size_t held = space.records.capacity();
+        const std::size_t wanted = std::max(count, space.largest);
+        space.records = {};
+        allowance.Exchange(held, wanted);
+        space.records.reserve(wanted);
+    }
+    if (count < allowance.Limits().spreadRecords || KeyBits - PartBits * depth < BucketBits) {
+        file.ReadAll(space.records, count, [](const std::vector<Record>&) {});
+        SortAndCount(space.records, result);
+        return;
+    }
+    space.starts.assign(Buckets + 1, 0);
+    file.ReadAll(space.batch, BufferedRecords, [&](const std::vector<Record>& b) {
+        for (const Record& r : b) {
+            ++space.starts[BucketOf(r.key, depth) + 1];
+        }
+    });
+    for (std::size_t b = 1; b <= Buckets; ++b) {
+        space.starts[b] += space.starts[b - 1];
+    }
+    space.records.resize(count);
+    file.ReadAll(space.batch, BufferedRecords, [&](const std::vector<Record>& b) {
+        for (const Record& r : b) {
+            space.records[space.starts[BucketOf(r.key, depth)]++] = r;  // moves on to the next
+        }
+    });
+    SortBucketsAndCount(space.records, space.starts, result);
+}
+
+}  // namespace
+
+// The temporary files, split by the first part of the key.
+class BlockPatternFinder::Spill {
+  public:
+    explicit Spill(const BlockPatternLimits& limits)
+        : limits_(limits), parts_(0, BufferedRecords) {}
+    void Put(const Record& record) { parts_.Put(record); }
+
+    // Counts every part, on as many threads as there are processors, within the allowance;
+    // each part's file goes once it is counted.
+    void Count(BlockPatterns& result) {
+        counted_ = true;
+        std::vector<std::unique_ptr<RecordFile>>& files = parts_.Finish();
+        LoadAllowance allowance(limits_);
+        std::atomic<std::size_t> next = 0;
+        std::mutex mutex;
+        std::exception_ptr failure;
+        std::size_t largest = 0;
+        for (const std::unique_ptr<RecordFile>& file : files) {
+            if (file && file->Count() <= limits_.loadedRecords / 2) {
+                largest = std::max(largest, static_cast<std::size_t>(file->Count()));
+            }
+        }
+        const auto work = [&] {
+            BlockPatterns own;
+            SortSpace space;
+            space.largest = largest;
+            try {
+                for (std::size_t part; (part = next++) < files.size();) {
+                    if (files[part]) {
+                        CountPart(*files[part], 1, space, allowance, own);
+                        files[part].reset();  // its space is given back at once
+                    }
+                }
+            } catch (...) {
+                next = files.size();
+                std::lock_guard lock(mutex);
+                failure = failure ? failure : std::current_exception();
+            }
+            const std::size_t held = space.records.capacity();
+            space = {};
+            allowance.Exchange(held, 0);
+            std::lock_guard lock(mutex);
+            Merge(result, own);
+        };
+        std::vector<std::thread> threads;
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < count; ++i) {
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // the system starts no more: those started go on
+            }
+        }
+        if (threads.empty()) {
+            work();
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+
+    bool Counted() const { return counted_; }
+
+  private:
+    BlockPatternLimits limits_;
+    PartedFiles parts_;
+    bool counted_ = false;
+};
+
+BlockPatternFinder::BlockPatternFinder(const BlockPatternLimits& limits) : limits_(limits) {}
+BlockPatternFinder::BlockPatternFinder(BlockPatternFinder&&) noexcept = default;
+BlockPatternFinder& BlockPatternFinder::operator=(BlockPatternFinder&&) noexcept = default;
+BlockPatternFinder::~BlockPatternFinder() = default;
+
+void BlockPatternFinder::Keep(std::uint64_t word) {
+    const Record record{Mix(word), blocks_++};
+    if (spill_) {
+        spill_->Put(record);
+        return;
+    }
+    records_.push_back(record);
+    if (records_.size() >= limits_.inMemoryRecords) {
+        spill_ = std::make_unique<Spill>(limits_);
+        for (const Record& r : records_) {
+            spill_->Put(r);
+        }
+        records_ = {};
+    }
+}
+
 void BlockPatternFinder::Add(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
+        if (partialSize_ == 0 && size >= BlockSize) {
+            Block block;
+            std::memcpy(block.data(), data, BlockSize);
+            Keep(BlockWord(block));
+            data += BlockSize;
+            size -= BlockSize;
+            continue;
+        }
         const std::size_t take = std::min(size, BlockSize - partialSize_);
         std::memcpy(partial_.data() + partialSize_, data, take);
         partialSize_ += take;
         data += take;
         size -= take;
         if (partialSize_ == BlockSize) {
-            blocks_.emplace_back(BlockWord(partial_), blocks_.size());
+            Keep(BlockWord(partial_));
             partialSize_ = 0;
         }
     }
 }
 
 BlockPatterns BlockPatternFinder::Result() const {
-    // Sorted by value, then by index: each run of equal blocks is in file order, so each block
-    // after the first of a run is a repeat of the one just before it.
-    std::sort(blocks_.begin(), blocks_.end());
+    if (spill_ && spill_->Counted()) {
+        throw std::logic_error("the block patterns of spilled records are counted once");
+    }
     BlockPatterns result;
-    result.blocks = blocks_.size();
+    result.blocks = blocks_;
     result.trailingBytes = partialSize_;
-    for (std::size_t k = 0; k < blocks_.size(); ++k) {
-        if (k > 0 && blocks_[k].first == blocks_[k - 1].first) {
-            ++result.repeatedBlocks;
-            ++result.distances[blocks_[k].second - blocks_[k - 1].second];
-        } else {
-            ++result.distinctBlocks;
-        }
+    if (spill_) {
+        spill_->Count(result);
+
+    } else {
+        SortAndCount(records_, result);
     }
     return result;
 }

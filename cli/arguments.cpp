@@ -44,8 +44,8 @@ const Option AllOptions[] = {
      [](Arguments& a, const std::string&) { a.quiet = true; }},
     {'t', "threads", "N",
      "transform on N threads, 1 to 256 (default: one\n"
-     "per core); from a file into a file, two or more each\n"
-     "read and write their own chunks",
+     "per processor it may use); one more thread reads and\n"
+     "the main one writes, in order",
      [](Arguments& a, const std::string& v) {
          a.threads = static_cast<unsigned>(WholeNumber(v, 1, MaxThreads, "threads"));
      }},

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <string>
-#include <thread>
 
 #include "cipher/cipher.h"
 #include "commands/errors.h"
@@ -24,8 +23,7 @@ constexpr std::size_t LargestChunk = std::size_t{1} << 20;
 StreamOptions BoundedStreamOptions(unsigned threads) {
     StreamOptions options;
     options.threads = threads;
-    const std::size_t n =
-        threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t n = threads != 0 ? threads : UsableProcessors();
     const std::size_t chunk =
         std::clamp(ChunkBudget / (ChunksInFlightPerThread * n), SmallestChunk, LargestChunk);
     options.chunkBytes = chunk / BlockSize * BlockSize;

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "commands/block_stream.h"
 
+#include <sched.h>
+
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,7 +22,7 @@ namespace jiami {
 namespace {
 
 // Buffers in flight per worker: one being transformed while the next waits, so that a worker
-// never idles while the calling thread reads or writes.
+// never idles while a chunk is read or written; and one more, being read or written.
 constexpr std::size_t ChunksPerThread = 2;
 
 void Transform(const KeyTables& key, Direction direction, std::uint8_t* data,
@@ -37,10 +39,23 @@ std::size_t WholeChunkBytes(std::size_t chunkBytes) {
 }
 
 unsigned ThreadCount(unsigned requested) {
-    if (requested == 0) {
-        requested = std::thread::hardware_concurrency();
+    return requested != 0 ? requested : UsableProcessors();
+}
+
+// Starts up to `count` threads running `work` into `threads`, as many as the system allows:
+// where it refuses one (a process limit, EAGAIN), the rest are not tried. Returns how many
+// were started.
+template <typename Work>
+unsigned StartThreads(std::vector<std::thread>& threads, unsigned count, const Work& work) {
+    unsigned started = 0;
+    for (; started < count; ++started) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
-    return std::max(1u, requested);
+    return started;
 }
 
 // One chunk read from the input: its whole blocks, and the bytes after them when the input
@@ -52,20 +67,57 @@ struct Chunk {
     bool transformed = false;
 };
 
-// Reads the next chunk; returns false when the input had nothing more. A read returns fewer
-// bytes than asked only at the end of the input, so only the last chunk can be short.
-bool ReadChunk(InputFile& in, Chunk& chunk, std::size_t chunkBytes, std::uint64_t firstBlockIndex,
-               StreamResult& result, bool& ended) {
-    chunk.data.resize(chunkBytes);
-    std::size_t got = in.Read(chunk.data.data(), chunkBytes);
-    ended = got < chunkBytes;
-    chunk.wholeBytes = got / BlockSize * BlockSize;
-    chunk.firstBlockIndex = firstBlockIndex;
-    chunk.transformed = false;
-    result.tail.assign(chunk.data.begin() + static_cast<std::ptrdiff_t>(chunk.wholeBytes),
-                       chunk.data.begin() + static_cast<std::ptrdiff_t>(got));
-    return chunk.wholeBytes > 0;
-}
+// Reads the input chunk by chunk, in order. A regular file is read to the size it had when
+// the stream began: one that shrinks meanwhile fails the stream rather than leaving blocks
+// out, and what is appended meanwhile is not read.
+class ChunkReader {
+  public:
+    ChunkReader(InputFile& in, std::size_t chunkBytes, std::optional<std::uint64_t> size)
+        : in_(in), chunkBytes_(chunkBytes), left_(size) {}
+
+    // Reads the next chunk into `chunk`; false when the input had no whole block more. The
+    // bytes after the last whole block are kept for Tail().
+    bool Next(Chunk& chunk) {
+        if (ended_) {
+            return false;
+        }
+        const std::size_t want =
+            left_ ? static_cast<std::size_t>(std::min<std::uint64_t>(*left_, chunkBytes_))
+                  : chunkBytes_;
+        chunk.data.resize(chunkBytes_);
+        const std::size_t got = in_.Read(chunk.data.data(), want);
+        if (left_) {
+            if (got != want) {
+                throw DataError("the file changed size while it was being read", in_.Path());
+            }
+            *left_ -= got;
+            ended_ = *left_ == 0;
+        } else {
+            ended_ = got < want;
+        }
+        chunk.wholeBytes = got / BlockSize * BlockSize;
+        chunk.firstBlockIndex = blocks_;
+        chunk.transformed = false;
+        blocks_ += chunk.wholeBytes / BlockSize;
+        tail_.assign(chunk.data.begin() + static_cast<std::ptrdiff_t>(chunk.wholeBytes),
+                     chunk.data.begin() + static_cast<std::ptrdiff_t>(got));
+        if (chunk.wholeBytes == 0) {
+            ended_ = true;
+        }
+        return chunk.wholeBytes > 0;
+    }
+
+    bool Ended() const { return ended_; }
+    const std::string& Tail() const { return tail_; }
+
+  private:
+    InputFile& in_;
+    std::size_t chunkBytes_;
+    std::optional<std::uint64_t> left_;  // bytes still to read of a regular file
+    std::uint64_t blocks_ = 0;
+    bool ended_ = false;
+    std::string tail_;
+};
 
 void WriteChunk(Writer& out, const Chunk& chunk, const StreamOptions& options,
                 StreamResult& result) {
@@ -78,76 +130,156 @@ void WriteChunk(Writer& out, const Chunk& chunk, const StreamOptions& options,
 
 StreamResult TransformOnThisThread(InputFile& in, Writer& out, const KeyTables& key,
                                    Direction direction, const StreamOptions& options,
-                                   std::size_t chunkBytes) {
+                                   std::size_t chunkBytes, std::optional<std::uint64_t> size) {
     StreamResult result;
+    ChunkReader reader(in, chunkBytes, size);
     Chunk chunk;
-    bool ended = false;
-    while (!ended && ReadChunk(in, chunk, chunkBytes, result.blocks, result, ended)) {
+    while (reader.Next(chunk)) {
         Transform(key, direction, chunk.data.data(), chunk.wholeBytes / BlockSize,
                   chunk.firstBlockIndex);
         WriteChunk(out, chunk, options, result);
     }
+    result.tail = reader.Tail();
     return result;
 }
 
-// The pipeline: the calling thread reads chunks into a ring of buffers and writes them back
-// out strictly in order, while the workers transform whatever has been read. A buffer is read
-// into again only after it has been written, which bounds the memory whatever the input size.
+// The pipeline: a reading thread reads chunks in order into a ring of buffers, the workers
+// transform whatever has been read, and the calling thread writes the chunks out in order,
+// each in one large write. Reading, transforming and writing go on at once, and one thread
+// alone writes: a file's writes each take its lock, which several writers would queue on. A
+// buffer is read into again only after it has been written, which bounds the memory whatever
+// the input size.
 class Pipeline {
   public:
-    Pipeline(const KeyTables& key, Direction direction, unsigned threads, std::size_t chunkBytes)
-        : key_(key), direction_(direction), ring_(threads * ChunksPerThread) {
+    Pipeline(InputFile& in, const KeyTables& key, Direction direction, unsigned threads,
+             std::size_t chunkBytes, std::optional<std::uint64_t> size)
+        : key_(key),
+          direction_(direction),
+          reader_(in, chunkBytes, size),
+          ring_(threads * ChunksPerThread + 1) {
         for (Chunk& chunk : ring_) {
             chunk.data.reserve(chunkBytes);
         }
-        workers_.reserve(threads);
         try {
-            for (unsigned i = 0; i < threads; ++i) {
-                workers_.emplace_back([this] { Work(); });
+            // The threads wait for Go, so that none has begun when not all can be started.
+            if (StartThreads(threads_, 1, [this] { Read(); }) == 1 &&
+                StartThreads(threads_, threads, [this] { Work(); }) > 0) {
+                started_ = true;
             }
         } catch (...) {
-            Stop();  // the workers already started must not outlive a failed construction
+            Stop();  // the threads already started must not outlive a failed construction
             throw;
+        }
+        if (!started_) {
+            Stop();
         }
     }
 
     Pipeline(const Pipeline&) = delete;
     Pipeline& operator=(const Pipeline&) = delete;
 
-    // Also on the way out of an exception from reading or writing: the workers finish the
-    // chunk they hold, take no other, and are joined before the buffers go.
+    // Also on the way out of an exception from writing: the threads finish the chunk they
+    // hold, take no other, and are joined before the buffers go.
     ~Pipeline() { Stop(); }
 
-    std::size_t Size() const { return ring_.size(); }
+    // Whether the reading thread and at least one worker are running. Where the system
+    // refused them, none is.
+    bool Started() const { return started_; }
 
-    // The slot for sequence number `sequence`; the calling thread alone touches a slot that is
-    // not queued.
-    Chunk& Slot(std::uint64_t sequence) { return ring_[sequence % ring_.size()]; }
-
-    void Submit(std::uint64_t sequence) {
+    // Writes every chunk in order on the calling thread, as it is transformed; the first
+    // failure of any thread ends it.
+    StreamResult Run(Writer& out, const StreamOptions& options) {
         {
             std::lock_guard lock(mutex_);
-            queue_.push_back(&Slot(sequence));
+            go_ = true;
         }
-        workAvailable_.notify_one();
-    }
-
-    Chunk& WaitTransformed(std::uint64_t sequence) {
-        Chunk& chunk = Slot(sequence);
-        std::unique_lock lock(mutex_);
-        chunkDone_.wait(lock, [&] { return chunk.transformed; });
-        return chunk;
+        chunkRead_.notify_all();
+        chunkWritten_.notify_all();
+        StreamResult result;
+        for (std::uint64_t next = 0;; ++next) {
+            Chunk& chunk = Slot(next);
+            {
+                std::unique_lock lock(mutex_);
+                chunkDone_.wait(lock, [&] {
+                    return failure_ || chunk.transformed || (readAll_ && next == read_);
+                });
+                if (failure_) {
+                    std::rethrow_exception(failure_);
+                }
+                if (!chunk.transformed) {
+                    result.tail = reader_.Tail();
+                    return result;
+                }
+            }
+            WriteChunk(out, chunk, options, result);
+            {
+                std::lock_guard lock(mutex_);
+                chunk.transformed = false;
+                written_ = next + 1;
+            }
+            chunkWritten_.notify_one();
+        }
     }
 
   private:
+    Chunk& Slot(std::uint64_t sequence) { return ring_[sequence % ring_.size()]; }
+
     void Stop() {
         {
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        workAvailable_.notify_all();
-        for (std::thread& worker : workers_) {
-            worker.join();
+        chunkRead_.notify_all();
+        chunkWritten_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+    }
+
+    void Fail(std::exception_ptr failure) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_) {
+                failure_ = failure;
+            }
+            stopping_ = true;
+        }
+        chunkRead_.notify_all();
+        chunkWritten_.notify_all();
+        chunkDone_.notify_all();
+    }
+
+    // The reading thread: each chunk into the next buffer once that has been written.
+    void Read() {
+        try {
+            for (std::uint64_t next = 0;; ++next) {
+                Chunk& chunk = Slot(next);
+                {
+                    std::unique_lock lock(mutex_);
+                    chunkWritten_.wait(
+                        lock, [&] { return stopping_ || (go_ && next - written_ < ring_.size()); });
+                    if (stopping_) {
+                        return;
+                    }
+                }
+                const bool got = reader_.Next(chunk);  // only this thread touches a free slot
+                {
+                    std::lock_guard lock(mutex_);
+                    if (got) {
+                        queue_.push_back(&chunk);
+                        read_ = next + 1;
+                    }
+                    readAll_ = reader_.Ended();
+                }
+                chunkRead_.notify_one();
+                chunkDone_.notify_all();  // the writer may be waiting for the end
+                if (!got || reader_.Ended()) {
+                    return;
+                }
+            }
+        } catch (...) {
+            Fail(std::current_exception());
         }
     }
 
@@ -156,7 +288,7 @@ class Pipeline {
             Chunk* chunk;
             {
                 std::unique_lock lock(mutex_);
-                workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+                chunkRead_.wait(lock, [this] { return stopping_ || (go_ && !queue_.empty()); });
                 if (stopping_) {
                     return;
                 }
@@ -175,173 +307,22 @@ class Pipeline {
 
     const KeyTables& key_;
     Direction direction_;
+    ChunkReader reader_;  // the reading thread's alone once started
     std::vector<Chunk> ring_;
+    std::vector<std::thread> threads_;
+    bool started_ = false;
     std::mutex mutex_;
-    std::condition_variable workAvailable_;
-    std::condition_variable chunkDone_;
-    std::deque<Chunk*> queue_;
+    std::condition_variable chunkRead_;     // a chunk is queued, or the threads may go
+    std::condition_variable chunkDone_;     // a chunk is transformed, or the input has ended
+    std::condition_variable chunkWritten_;  // a buffer is free again
+    std::deque<Chunk*> queue_;              // chunks read and not yet taken by a worker
+    std::uint64_t read_ = 0;                // chunks read
+    std::uint64_t written_ = 0;             // chunks written
+    bool readAll_ = false;
+    bool go_ = false;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
-};
-
-StreamResult TransformInPipeline(InputFile& in, Writer& out, const KeyTables& key,
-                                 Direction direction, const StreamOptions& options,
-                                 std::size_t chunkBytes, unsigned threads) {
-    StreamResult result;
-    Pipeline pipeline(key, direction, threads, chunkBytes);
-    std::uint64_t nextRead = 0;   // sequence number of the next chunk to read
-    std::uint64_t nextWrite = 0;  // and of the next chunk to write
-    std::uint64_t blocksRead = 0;
-    bool ended = false;
-    for (;;) {
-        while (!ended && nextRead - nextWrite < pipeline.Size()) {
-            Chunk& chunk = pipeline.Slot(nextRead);
-            if (!ReadChunk(in, chunk, chunkBytes, blocksRead, result, ended)) {
-                break;
-            }
-            blocksRead += chunk.wholeBytes / BlockSize;
-            pipeline.Submit(nextRead++);
-        }
-        if (nextWrite == nextRead) {
-            return result;
-        }
-        WriteChunk(out, pipeline.WaitTransformed(nextWrite++), options, result);
-    }
-}
-
-// A regular input of a known size into a file that takes writes at offsets: each worker takes
-// the next chunk not yet taken, reads it at its offset, transforms it and writes it at the same
-// offset, so no chunk waits for another and no thread does all the reading and writing. Memory
-// is one chunk per worker. The input is read to the size it had when the stream began; a read
-// that comes back short (the file shrank meanwhile) fails the stream.
-class PositionalStream {
-  public:
-    PositionalStream(InputFile& in, Writer& out, const KeyTables& key, Direction direction,
-                     std::size_t chunkBytes, std::uint64_t wholeBytes)
-        : in_(in),
-          out_(out),
-          key_(key),
-          direction_(direction),
-          chunkBytes_(chunkBytes),
-          wholeBytes_(wholeBytes),
-          chunks_((wholeBytes + chunkBytes - 1) / chunkBytes) {}
-
-    // Runs `threads` workers to the end; the calling thread reports progress meanwhile.
-    void Run(unsigned threads, const std::function<void(std::uint64_t)>& progress) {
-        std::vector<std::thread> workers;
-        workers.reserve(threads);
-        try {
-            for (unsigned i = 0; i < threads; ++i) {
-                workers.emplace_back([this] { Work(); });
-            }
-        } catch (...) {
-            Stop(std::current_exception());  // the workers already started end soon
-        }
-        std::uint64_t reported = 0;
-        std::unique_lock lock(mutex_);
-        const auto unreported = [&] { return progress && !stopped_ && done_ != reported; };
-        for (;;) {
-            chunkDone_.wait(lock, [&] { return finished_ == workers.size() || unreported(); });
-            if (!unreported()) {
-                break;  // every worker has ended and its last chunk has been reported
-            }
-            reported = done_;
-            lock.unlock();
-            try {
-                progress(reported);
-            } catch (...) {
-                Stop(std::current_exception());
-            }
-            lock.lock();
-        }
-        lock.unlock();
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
-        if (failure_) {
-            std::rethrow_exception(failure_);
-        }
-    }
-
-  private:
-    void Work() {
-        std::vector<std::uint8_t> buffer(chunkBytes_);
-        try {
-            for (;;) {
-                const std::uint64_t chunk = next_.fetch_add(1);
-                if (chunk >= chunks_ || stopping_.load()) {
-                    break;
-                }
-                const std::uint64_t offset = chunk * chunkBytes_;
-                const auto bytes = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(chunkBytes_, wholeBytes_ - offset));
-                if (in_.ReadAt(buffer.data(), bytes, offset) != bytes) {
-                    throw DataError("the file changed size while it was being read", in_.Path());
-                }
-                Transform(key_, direction_, buffer.data(), bytes / BlockSize, offset / BlockSize);
-                out_.WriteAt(buffer.data(), bytes, offset);
-                {
-                    std::lock_guard lock(mutex_);
-                    done_ += bytes;
-                }
-                chunkDone_.notify_all();
-            }
-        } catch (...) {
-            Stop(std::current_exception());
-        }
-        {
-            std::lock_guard lock(mutex_);
-            ++finished_;
-        }
-        chunkDone_.notify_all();
-    }
-
-    // Keeps the first failure; the workers take no further chunk.
-    void Stop(std::exception_ptr failure) {
-        stopping_.store(true);
-        {
-            std::lock_guard lock(mutex_);
-            if (!failure_) {
-                failure_ = failure;
-            }
-            stopped_ = true;
-        }
-        chunkDone_.notify_all();
-    }
-
-    InputFile& in_;
-    Writer& out_;
-    const KeyTables& key_;
-    Direction direction_;
-    std::size_t chunkBytes_;
-    std::uint64_t wholeBytes_;
-    std::uint64_t chunks_;
-    std::atomic<std::uint64_t> next_ = 0;
-    std::atomic<bool> stopping_ = false;
-    std::mutex mutex_;
-    std::condition_variable chunkDone_;
-    std::uint64_t done_ = 0;    // bytes written, in any order
-    std::size_t finished_ = 0;  // workers that have ended
-    bool stopped_ = false;
     std::exception_ptr failure_;
 };
-
-StreamResult TransformAtOffsets(InputFile& in, Writer& out, const KeyTables& key,
-                                Direction direction, const StreamOptions& options,
-                                std::size_t chunkBytes, unsigned threads, std::uint64_t size) {
-    StreamResult result;
-    const std::uint64_t wholeBytes = size / BlockSize * BlockSize;
-    result.tail.resize(static_cast<std::size_t>(size - wholeBytes));
-    if (in.ReadAt(reinterpret_cast<std::uint8_t*>(result.tail.data()), result.tail.size(),
-                  wholeBytes) != result.tail.size()) {
-        throw DataError("the file changed size while it was being read", in.Path());
-    }
-    out.Resize(wholeBytes);
-    PositionalStream(in, out, key, direction, chunkBytes, wholeBytes)
-        .Run(threads, options.progress);
-    result.blocks = wholeBytes / BlockSize;
-    return result;
-}
 
 // Passes bytes on and keeps the last block written, which the encrypt tail rule needs.
 class LastBlockKeeper final : public Writer {
@@ -360,31 +341,26 @@ class LastBlockKeeper final : public Writer {
     }
     const std::filesystem::path& Path() const noexcept override { return out_.Path(); }
 
-    // Writes at offsets come in any order and from several threads: the last block is the one
-    // that ends furthest. (They are whole blocks.)
-    bool WritesAt() const noexcept override { return out_.WritesAt(); }
-    void WriteAt(const std::uint8_t* data, std::size_t size, std::uint64_t offset) override {
-        out_.WriteAt(data, size, offset);
-        if (size >= BlockSize) {
-            std::lock_guard lock(mutex_);
-            if (offset + size >= furthest_) {
-                furthest_ = offset + size;
-                std::memcpy(last_.data(), data + size - BlockSize, BlockSize);
-            }
-        }
-    }
-    void Resize(std::uint64_t size) override { out_.Resize(size); }
-
     const Block& Last() const { return last_; }
 
   private:
     Writer& out_;
     Block last_{};  // zeros until a block has been written
-    std::mutex mutex_;
-    std::uint64_t furthest_ = 0;
 };
 
 }  // namespace
+
+unsigned UsableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        if (const int count = CPU_COUNT(&set); count > 0) {
+            return static_cast<unsigned>(count);
+        }
+    }
+    // More processors than the set holds (EINVAL), or none reported: the machine's count.
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 std::string TrailingBytesMessage(std::size_t count) {
     const bool one = count == 1;
@@ -394,32 +370,28 @@ std::string TrailingBytesMessage(std::size_t count) {
 
 StreamResult TransformStream(InputFile& in, Writer& out, const KeyTables& key, Direction direction,
                              const StreamOptions& options) {
-    std::size_t chunkBytes = WholeChunkBytes(options.chunkBytes);
+    const std::size_t chunkBytes = WholeChunkBytes(options.chunkBytes);
     unsigned threads = ThreadCount(options.threads);
     // No more workers than there are chunks to share out; an input of one chunk is done on
     // this thread. Otherwise even a single worker pays: reading and writing go on beside it.
     // (Files in /proc report a size of 0 whatever they hold, so 0 says nothing.)
-    if (std::optional<std::uint64_t> size = in.RegularFileSize(); size && *size > 0) {
-        std::uint64_t chunks = (*size + chunkBytes - 1) / chunkBytes;
+    std::optional<std::uint64_t> size = in.RegularFileSize();
+    if (size == 0) {
+        size.reset();
+    }
+    if (size) {
+        const std::uint64_t chunks = (*size + chunkBytes - 1) / chunkBytes;
         if (chunks <= 1) {
-            return TransformOnThisThread(in, out, key, direction, options, chunkBytes);
+            return TransformOnThisThread(in, out, key, direction, options, chunkBytes, size);
         }
         threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
-        // With two workers or more, each reads and writes its own chunks. A single one keeps the
-        // pipeline, where reading and writing go on beside it. A worker at offsets holds one
-        // chunk where the pipeline holds ChunksPerThread, so its chunks are that much larger
-        // (fewer, larger writes to the one file measured faster) for the same memory.
-        if (threads > 1 && out.WritesAt()) {
-            const std::size_t positionalChunk = ChunksPerThread * chunkBytes;
-            const std::uint64_t positionalChunks = (*size + positionalChunk - 1) / positionalChunk;
-            threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, positionalChunks));
-            if (threads > 1) {
-                return TransformAtOffsets(in, out, key, direction, options, positionalChunk,
-                                          threads, *size);
-            }
-        }
     }
-    return TransformInPipeline(in, out, key, direction, options, chunkBytes, threads);
+    Pipeline pipeline(in, key, direction, threads, chunkBytes, size);
+    if (!pipeline.Started()) {
+        // The system would start no more threads (a process limit): this one does it all.
+        return TransformOnThisThread(in, out, key, direction, options, chunkBytes, size);
+    }
+    return pipeline.Run(out, options);
 }
 
 void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::path& outputPath,

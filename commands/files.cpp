@@ -151,6 +151,21 @@ std::size_t ReadFully(std::size_t size, const std::filesystem::path& path, ReadS
     return done;
 }
 
+// Lets a pipe hold 1 MiB (the most an unprivileged process may ask for by default) where it
+// holds less, so that a writer of large chunks and the reader at the other end trade large
+// pieces, not 64 KiB ones. Where that is refused, the pipe stays as it was.
+void WidenPipe(int fd) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        return;
+    }
+    constexpr int Wide = 1 << 20;
+    const int now = ::fcntl(fd, F_GETPIPE_SZ);
+    if (now >= 0 && now < Wide) {
+        ::fcntl(fd, F_SETPIPE_SZ, Wide);
+    }
+}
+
 }  // namespace
 
 // ---- InputFile ----
@@ -192,6 +207,7 @@ InputFile InputFile::StandardInput() {
     if (fd < 0) {
         ThrowErrno("-");
     }
+    WidenPipe(fd);
     return InputFile(fd, "-");
 }
 
@@ -542,6 +558,7 @@ std::unique_ptr<Output> OpenDescriptor(int n, const std::filesystem::path& path)
     if (fd < 0) {
         ThrowErrno(path);
     }
+    WidenPipe(fd);
     return std::make_unique<OutputFile>(fd, path);
 }
 
@@ -601,6 +618,7 @@ std::unique_ptr<Output> OpenOutput(const std::filesystem::path& path, LinkAtName
         }
         struct stat opened;
         if (::fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+            WidenPipe(fd);
             return std::make_unique<OutputFile>(fd, path);
         }
         ::close(fd);  // a regular file took its place meanwhile: replaced as one, below
@@ -611,6 +629,8 @@ std::unique_ptr<Output> OpenOutput(const std::filesystem::path& path, LinkAtName
 // ---- StandardOutput ----
 
 void StandardOutput::Write(const std::uint8_t* data, std::size_t size) {
+    static const bool widened = (WidenPipe(1), true);
+    (void)widened;
     WriteAll(1, data, size, Path());
 }
 

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "support/test_files.h"
 
 namespace jiami {
 namespace {
@@ -79,6 +84,59 @@ TEST(FindBlockPatterns, EqualPlaintextBlocksSevenApartShowInTheCiphertext) {
     EXPECT_EQ(p.repeatedBlocks, 64u);
     const std::map<std::uint64_t, std::uint64_t> expected = {{2, 10}, {5, 9}, {7, 45}};
     EXPECT_EQ(p.distances, expected);
+}
+
+// Beyond what it keeps in memory the finder spreads the blocks over temporary files by value,
+// splits a part too large to sort again by more bits, counts a part of one value as it comes,
+// and spreads large parts by 16 more bits before sorting: each way must give exactly what the
+// in-memory count gives. Small limits take every way with small inputs.
+TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
+    constexpr std::size_t Blocks = 50000;
+    std::mt19937_64 random(test::RandomSeed);
+    const auto block = [](std::uint64_t word) {
+        std::string bytes(BlockSize, '\0');
+        std::memcpy(bytes.data(), &word, BlockSize);
+        return bytes;
+    };
+    std::string distinct, oneValue, heavyAndRandom, fewValues;
+    for (std::size_t i = 0; i < Blocks; ++i) {
+        distinct += block(random());
+        oneValue += block(0);
+        heavyAndRandom += block(i % 3 == 0 ? 0x4242 : random() % 50000);
+        fewValues += block(random() % 7);
+    }
+    const std::pair<const char*, std::string> inputs[] = {
+        {"distinct", distinct + "tail"},
+        {"one value", oneValue},
+        {"a heavy value among repeats", heavyAndRandom},
+        {"seven values", fewValues},
+    };
+    const BlockPatternLimits small[] = {
+        {64, 512, 32},         // spills, splits parts of random values, spreads what it sorts
+        {1, 4096, 1u << 30},   // spills from the first block, sorts without spreading
+        {1000, 1u << 20, 64},  // spills, sorts whole parts, spread by 16 bits
+    };
+    test::TempFolder folder;
+    ASSERT_EQ(::setenv("TMPDIR", folder.Path().c_str(), 1), 0);
+    for (const auto& [name, bytes] : inputs) {
+        const BlockPatterns expected = Find(bytes);
+        for (const BlockPatternLimits& limits : small) {
+            SCOPED_TRACE(::testing::Message()
+                         << name << ", in memory " << limits.inMemoryRecords << ", loaded "
+                         << limits.loadedRecords << ", spread " << limits.spreadRecords);
+            BlockPatternFinder finder(limits);
+            finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            EXPECT_TRUE(folder.Names().empty()) << "a temporary file has a name";
+            const BlockPatterns p = finder.Result();
+            EXPECT_EQ(p.blocks, expected.blocks);
+            EXPECT_EQ(p.trailingBytes, expected.trailingBytes);
+            EXPECT_EQ(p.distinctBlocks, expected.distinctBlocks);
+            EXPECT_EQ(p.repeatedBlocks, expected.repeatedBlocks);
+            EXPECT_EQ(p.distances, expected.distances);
+            EXPECT_THROW(finder.Result(), std::logic_error);
+        }
+    }
+    ::unsetenv("TMPDIR");
 }
 
 }  // namespace

@@ -294,7 +294,7 @@ using PadTest = CliTest;
 
 // --pad appends 1 to 8 spaces, 8 when the length is already whole blocks; the result is one
 // block longer at most and decrypts to the input and its spaces. (At 256 threads the chunks are
-// small, so the largest input is written at offsets by several workers before the last block.)
+// small, so the largest input is shared among several workers before the last block.)
 TEST_F(PadTest, PadAppendsOneToEightSpaces) {
     for (const std::size_t length : {0, 1, 7, 8, 9, 15, 16, 8 * 1024 + 5, 300 * 1024 + 3}) {
         SCOPED_TRACE("length " + std::to_string(length));

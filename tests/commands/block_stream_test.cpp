@@ -2,6 +2,7 @@
 #include "commands/block_stream.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "flow_support.h"
+#include "support/child_process.h"
 #include "support/test_files.h"
 
 namespace jiami::test {
@@ -77,7 +79,7 @@ const char* Name(Direction direction) {
 struct StreamCase {
     std::size_t size;
     std::size_t chunkBytes;
-    unsigned threads;  // 0: one per core
+    unsigned threads;  // 0: one per usable processor
 };
 
 TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThreadCount) {
@@ -126,7 +128,8 @@ TEST_F(BlockStreamTest, TransformStreamMatchesTheBlockLoopForAnyChunkingAndThrea
                 (isSmall ? smallExpected : largeExpected)[direction].substr(0, whole);
 
             for (bool positional : {false, true}) {
-                SCOPED_TRACE(positional ? "written at offsets" : "written in order");
+                SCOPED_TRACE(positional ? "a writer that takes writes at offsets"
+                                        : "in order only");
                 InputFile in(path);
                 MemoryWriter out(positional);
                 std::vector<std::uint64_t> progress;
@@ -261,7 +264,7 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
         }
         EXPECT_EQ(out.bytes.size(), 2 * 256u);
 
-        // Written at offsets, the failing chunk is one of many at once: the others stop.
+        // Many chunks are in flight when one fails: the threads stop, and so does reading.
         InputFile again(path);
         MemoryWriter positional(true);
         writes = 0;
@@ -274,7 +277,7 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
         };
         try {
             TransformStream(again, positional, DefaultKey(), Direction::Encrypt, options);
-            ADD_FAILURE() << "no error from the writer at offsets";
+            ADD_FAILURE() << "no error from the writer that takes writes at offsets";
         } catch (const IoError& e) {
             EXPECT_STREQ(e.what(), "Disk full");
         }
@@ -293,9 +296,9 @@ TEST_F(BlockStreamTest, TransformStreamPassesOnReadAndWriteErrorsFromThePipeline
     }
 }
 
-// Written at offsets, the input is read to the size it had at the start: one that shrinks
-// meanwhile fails the stream, naming it, rather than leaving a hole of unwritten blocks.
-TEST_F(BlockStreamTest, AnInputThatShrinksWhileWrittenAtOffsetsFailsTheStream) {
+// A regular file is read to the size it had at the start: one that shrinks meanwhile fails the
+// stream, naming it, rather than leaving blocks out.
+TEST_F(BlockStreamTest, AnInputThatShrinksMeanwhileFailsTheStream) {
     const std::filesystem::path path = folder_ / "input";
     WriteFile(path, RandomBytes(64 * 1024));
     StreamOptions options;
@@ -313,18 +316,45 @@ TEST_F(BlockStreamTest, AnInputThatShrinksWhileWrittenAtOffsetsFailsTheStream) {
     }
 }
 
+// The default thread count is the processors this process may use, as `taskset` limits them.
+TEST(UsableProcessors, FollowTheAffinityMask) {
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(UsableProcessors(), static_cast<unsigned>(CPU_COUNT(&all)));
+    for (int count : {1, 2}) {
+        const int status = test::RunInChild([&] {
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < count; ++cpu) {
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &some);
+                    ++kept;
+                }
+            }
+            if (CPU_COUNT(&some) != count || ::sched_setaffinity(0, sizeof some, &some) != 0) {
+                return 77;
+            }
+            return UsableProcessors() == static_cast<unsigned>(count) ? 0 : 1;
+        });
+        if (status == 77) {
+            GTEST_SKIP() << "fewer than " << count << " processors to keep";
+        }
+        EXPECT_EQ(status, 0) << count << " processors kept";
+    }
+}
+
 // ---- BlockStream ----
 
 // Encrypting an input that ends inside a block: the n last bytes go through the cipher in
 // front of the last 8 - n bytes of the previous block's result (zeros for the first block),
 // and only n bytes are written, so the output keeps the input's length.
 TEST_F(BlockStreamTest, EncryptTransformsAShortLastBlockWithThePreviousResult) {
-    // One thread keeps the ordered pipeline; four write their chunks at their offsets, in any
-    // order, and the previous block's result is the one that ends furthest.
-    StreamOptions atOffsets;
-    atOffsets.threads = 4;
-    atOffsets.chunkBytes = 64;
-    for (const StreamOptions& options : {StreamOptions{}, atOffsets}) {
+    // On the calling thread alone (one chunk), and through the pipeline on four threads, where
+    // the previous block's result is the last block of the last chunk written.
+    StreamOptions onFourThreads;
+    onFourThreads.threads = 4;
+    onFourThreads.chunkBytes = 64;
+    for (const StreamOptions& options : {StreamOptions{}, onFourThreads}) {
         for (std::size_t size : {0u, 3u, 8u, 13u, 16u, 8u * 100 + 7}) {
             SCOPED_TRACE(::testing::Message()
                          << "size " << size << ", threads " << options.threads);

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <utility>
+#include <memory>
 #include <vector>
 
 #include "cipher/cipher.h"
@@ -23,16 +23,49 @@ struct BlockPatterns {
     std::map<std::uint64_t, std::uint64_t> distances;
 };
 
-// Takes a file in pieces of any size. Keeps 16 bytes per block until the result is asked for;
-// one finder belongs to one thread.
+// How much a BlockPatternFinder keeps in memory, in records of 16 bytes (tests make them small).
+struct BlockPatternLimits {
+    // Kept in memory before they go to temporary files: 64 MiB, and as much again to sort.
+    std::size_t inMemoryRecords = std::size_t{4} << 20;
+    // Loaded at once, over all threads, to be sorted: 144 MiB. A part of the temporary files
+    // larger than half of that is split again by more of the block's bits.
+    std::size_t loadedRecords = std::size_t{9} << 20;
+    // Parts of this many records or more are spread by 16 bits of the block first.
+    std::size_t spreadRecords = std::size_t{1} << 18;
+};
+
+// Takes a file in pieces of any size; one finder belongs to one thread. It keeps 16 bytes per
+// block, in memory up to 4 Mi blocks (a 32 MiB file) and beyond that in temporary files in the
+// temporary folder (TMPDIR, else /tmp), spread by block value so that each part can be sorted
+// on its own; the files have no name once created and go as they are counted. Its memory
+// stays under 300 MiB for any file size; the temporary files hold twice the file's size. A
+// finder that used temporary files gives its Result once (std::logic_error after).
 class BlockPatternFinder {
   public:
+    explicit BlockPatternFinder(const BlockPatternLimits& limits = {});
+    BlockPatternFinder(BlockPatternFinder&&) noexcept;
+    BlockPatternFinder& operator=(BlockPatternFinder&&) noexcept;
+    ~BlockPatternFinder();
+
+    // Raises std::system_error when a temporary file cannot be made or written.
     void Add(const std::uint8_t* data, std::size_t size);
     BlockPatterns Result() const;
 
+    // A block as it is kept: its value mixed by a bijection (equal keys are equal blocks, and
+    // the key's bits are spread evenly whatever the text), and its index.
+    struct Record {
+        std::uint64_t key;
+        std::uint64_t index;
+    };
+    class Spill;  // the temporary files
+
   private:
-    // (block, index) for every whole block; sorted when the result is asked for.
-    mutable std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks_;
+    void Keep(std::uint64_t word);
+
+    BlockPatternLimits limits_;
+    mutable std::vector<Record> records_;  // while they fit in memory
+    std::unique_ptr<Spill> spill_;         // after
+    std::uint64_t blocks_ = 0;
     Block partial_{};
     std::size_t partialSize_ = 0;
 };

@@ -32,7 +32,7 @@ struct Arguments {
     bool pad = false;
     bool force = false;
     bool quiet = false;
-    unsigned threads = 0;  // 0: one per core
+    unsigned threads = 0;  // 0: one per usable processor
     std::optional<std::filesystem::path> settings;
     bool decrypt = false;
     std::uint64_t index = 0;

@@ -10,8 +10,8 @@
 
 namespace jiami {
 
-// Options for `threads` threads (0: one per core) whose chunks together stay within a fixed
-// budget of memory, so that peak memory does not grow with the machine's cores.
+// Options for `threads` threads (0: one per usable processor) whose chunks together stay within a
+// fixed budget of memory, so that peak memory does not grow with the machine's cores.
 StreamOptions BoundedStreamOptions(unsigned threads);
 
 // The message for an input of `length` bytes that is not whole blocks and may not be padded.

@@ -15,15 +15,17 @@ namespace jiami {
 
 enum class Direction { Encrypt, Decrypt };
 
+// The processors this process may run on (its affinity mask, as `taskset` sets it), at least 1.
+unsigned UsableProcessors();
+
 struct StreamOptions {
-    // Threads that transform (0: one per core). From a regular file into a writer that takes
-    // writes at offsets, two or more each read and write their own chunks; otherwise reading
-    // and writing go on beside them on the calling thread, in order.
+    // Threads that transform (0: one per usable processor). Beside them one thread reads the
+    // input in order and the calling thread writes the output in order, in large writes; an
+    // input of one chunk is done on the calling thread alone.
     unsigned threads = 1;
     std::size_t chunkBytes =
         1 << 20;  // a multiple of 8; memory stays within a few chunks per thread
-    // Called on the calling thread after each chunk is written, with the bytes written so far
-    // (in any order, where the threads write at offsets).
+    // Called on the calling thread after each chunk is written, with the bytes written so far.
     std::function<void(std::uint64_t bytesDone)> progress;
 };
 
