@@ -23,6 +23,7 @@
 
 #include "cipher/cipher.h"
 #include "cli/analysis_commands.h"
+#include "cli/crack.h"
 #include "cli/demo.h"
 #include "cli/progress.h"
 #include "cli/transform.h"
@@ -43,7 +44,8 @@ constexpr std::string_view Intro =
 desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
 block index, no header. trace, avalanche, key and patterns show the cipher at
 work. The key is read from the settings file only, never from the command line;
-the seed is never shown, and the round schedule only as the round counts.)";
+the seed is never shown, and the round schedule only as the round counts. crack
+finds the key of a ciphertext again from known plaintext, and shows what it found.)";
 
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
@@ -76,6 +78,7 @@ struct Arguments {
     bool json = false;
     std::uint64_t samples = 1'000'000;
     int rounds = 4;
+    jiami::CrackOptions crack;
     std::vector<std::string> operands;
 };
 
@@ -206,12 +209,48 @@ void AddJsonAndSettings(CLI::App& c, Arguments& a) {
     AddSettings(c, a);
 }
 
+void AddCrackOptions(CLI::App& c, Arguments& a) {
+    c.add_flag("--demo", a.crack.demo,
+               "the known text is the desktop program's demonstration\n"
+               "text at the end of CIPHER, before 1 to 8 padding spaces\n"
+               "(every padding is tried); then CIPHER is the one operand")
+        ->disable_flag_override();
+    c.add_option("-o,--offset", a.crack.offset,
+                 "the block of CIPHER where KNOWN starts (default: 0)")
+        ->type_name("BLOCK")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(0, UINT64_MAX, "offset"));
+    c.add_option("--seeds", a.crack.seeds,
+                 "search only seeds FROM to TO, both included (default:\n0-4294967295)")
+        ->type_name("FROM-TO")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    c.add_option("--part", a.crack.part,
+                 "search only part K of N equal parts of those seeds, to\n"
+                 "spread one search over many runs (K from 1 to N)")
+        ->type_name("K/N")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    c.add_option("--write-settings", a.crack.writeSettings,
+                 "write the key found to FILE, a new settings file (mode\n"
+                 "0600) that decrypt -s FILE reads; FILE must not exist")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                return text.empty() ? "needs a file name" : "";
+            },
+            "", "file name"));
+    AddJson(c, a);
+    AddQuiet(c, a);
+    AddThreads(c, a);
+}
+
 void RunTransform(const Arguments& a);
 void RunDemoCommand(const Arguments& a);
 void RunTraceCommand(const Arguments& a);
 void RunAvalancheCommand(const Arguments& a);
 void RunKeyCommand(const Arguments& a);
 void RunPatternsCommand(const Arguments& a);
+void RunCrackCommand(const Arguments& a);
 
 // The commands, in the order of the help. A new command is a row here, its routine declared
 // above; its options come from the Add routines (a new option: a field of Arguments and an Add
@@ -300,6 +339,20 @@ const std::vector<Command> Commands = {
      1,
      AddJsonAndSettings,
      RunPatternsCommand},
+    {"crack",
+     "find the key of CIPHER from known plaintext",
+     "crack --demo CIPHER, or crack KNOWN CIPHER. Searches the seeds for every key\n"
+     "that turns the known plaintext into CIPHER, and prints it: the seed, and the\n"
+     "round schedule with each digit that a known block decides (? for one none\n"
+     "does). KNOWN is plaintext from block BLOCK of CIPHER on (its first 4096\n"
+     "bytes are used; 8 at least); with --demo the known plaintext is the desktop\n"
+     "program's demonstration text at CIPHER's end, as in any yf.txt it wrote.\n"
+     "Exit status 0 when a key fits, 1 when none does. The key is not read from the\n"
+     "settings; what crack prints is what it found in the files given.",
+     {"KNOWN", "CIPHER"},
+     1,
+     AddCrackOptions,
+     RunCrackCommand},
 };
 
 // --- Help, within 80 columns: the synopsis and options come from the table above.
@@ -685,6 +738,16 @@ void RunPatternsCommand(const Arguments& a) {
     const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
     jiami::StandardOutput out;
     out.Write(jiami::RenderBlockPatterns(patterns, Format(a)));
+}
+
+void RunCrackCommand(const Arguments& a) {
+    jiami::CrackRequest request{a.crack, a.operands, a.threads, a.json, a.quiet};
+    jiami::StandardOutput out;
+    try {
+        jiami::RunCrack(request, out);
+    } catch (const jiami::ArgumentError& e) {
+        throw UsageError(e.what());
+    }
 }
 
 void Print(std::FILE* stream, std::string_view text) {
