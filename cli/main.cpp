@@ -45,7 +45,7 @@ desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
 block index, no header. trace, avalanche, key and patterns show the cipher at
 work. The key is read from the settings file only, never from the command line;
 the seed is never shown, and the round schedule only as the round counts. crack
-finds the key of a ciphertext again from known plaintext, and shows what it found.)";
+finds the key of a ciphertext from known plaintext and prints what it found.)";
 
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
@@ -409,6 +409,35 @@ std::string Synopsis(const CLI::App& c, const Command& command) {
     return line;
 }
 
+// `lead` and the synopsis, broken before column 80 between its words (an option with its value
+// is one word), the lines after the first indented under the command's first operand or option.
+std::string SynopsisLines(const std::string& lead, const std::string& synopsis) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < synopsis.size()) {
+        std::size_t end = synopsis[at] == '[' ? synopsis.find(']', at) : synopsis.find(' ', at);
+        end = end == std::string::npos ? synopsis.size() : end + (synopsis[at] == '[' ? 1 : 0);
+        words.push_back(synopsis.substr(at, end - at));
+        at = end < synopsis.size() && synopsis[end] == ' ' ? end + 1 : end;
+    }
+    const std::size_t indent =
+        lead.size() + (words.size() > 1 ? words[0].size() + 1 + words[1].size() + 1 : 0);
+    std::string text = lead;
+    std::size_t column = lead.size();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 1 && column + 1 + words[i].size() > 80) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (i > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += words[i];
+        column += words[i].size();
+    }
+    return text + "\n";
+}
+
 const Command& CommandOf(const CLI::App& c) {
     for (const Command& command : Commands) {
         if (c.get_name() == command.name) {
@@ -420,7 +449,7 @@ const Command& CommandOf(const CLI::App& c) {
 
 std::string CommandHelp(const CLI::App& c) {
     const Command& command = CommandOf(c);
-    std::string text = "Usage: " + Synopsis(c, command) + "\n\n" +
+    std::string text = SynopsisLines("Usage: ", Synopsis(c, command)) + "\n" +
                        std::string(command.description) + "\n\nOptions:\n";
     for (const CLI::Option* o : c.get_options()) {
         if (!o->get_lnames().empty() && !IsHelp(*o)) {
@@ -436,7 +465,7 @@ std::string CommandHelp(const CLI::App& c) {
 std::string ProgramHelp(const CLI::App& app) {
     std::string text;
     for (const CLI::App* c : app.get_subcommands({})) {
-        text += (text.empty() ? "Usage: " : "  or:  ") + Synopsis(*c, CommandOf(*c)) + "\n";
+        text += SynopsisLines(text.empty() ? "Usage: " : "  or:  ", Synopsis(*c, CommandOf(*c)));
     }
     text += "  or:  " + std::string(Program) + " COMMAND --help\n";
     text += "  or:  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +

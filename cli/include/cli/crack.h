@@ -19,10 +19,10 @@ namespace jiami {
 
 // What the command line says.
 struct CrackOptions {
-    bool demo = false;                  // the known text: the window's demonstration text
-    std::uint64_t offset = 0;           // the block of CIPHER where KNOWN starts
-    std::optional<std::string> seeds;   // "FROM-TO", both included
-    std::optional<std::string> part;    // "K/N"
+    bool demo = false;                 // the known text: the window's demonstration text
+    std::uint64_t offset = 0;          // the block of CIPHER where KNOWN starts
+    std::optional<std::string> seeds;  // "FROM-TO", both included
+    std::optional<std::string> part;   // "K/N"
     std::optional<std::filesystem::path> writeSettings;
 };
 
