@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/key_search.h"
 #include "cipher/seed_tables.h"
 
 namespace {
@@ -54,5 +55,41 @@ BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Fast>)
     ->Arg(1)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond);
+
+// The whole search of 2^22 seeds with one known block (nothing found); Arg: threads (0: all).
+template <jiami::BulkPath Path>
+void BM_SearchKeys(benchmark::State& state) {
+    if (Path == jiami::BulkPath::Fast && !jiami::FastSeedPathSupported()) {
+        state.SkipWithError("no AVX-512 with VBMI and BITALG here");
+        return;
+    }
+    const jiami::SeedProbe probe = Probes(1)[0];
+    const std::string known(probe.plaintext.begin(), probe.plaintext.end());
+    const std::vector<jiami::KnownText> texts = {
+        jiami::MakeKnownText("known", known, 0, {0, probe.ciphertext})};
+    jiami::KeySearchOptions options;
+    options.seeds = {0, (1u << 22) - 1};
+    options.threads = static_cast<unsigned>(state.range(0));
+    options.path = Path;
+    unsigned threads = 0;
+    for (auto _ : state) {
+        const jiami::KeySearchResult result = jiami::SearchKeys(texts, options);
+        benchmark::DoNotOptimize(result.candidates.data());
+        threads = result.threads;
+    }
+    state.counters["threads"] = threads;
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * options.seeds.Size()));
+}
+BENCHMARK(BM_SearchKeys<jiami::BulkPath::Portable>)
+    ->Name("BM_SearchKeys_portable")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SearchKeys<jiami::BulkPath::Fast>)
+    ->Name("BM_SearchKeys_fast")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
