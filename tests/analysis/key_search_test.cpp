@@ -292,7 +292,10 @@ TEST(SearchKeys, StopsWhenCancelledAndReportsProgress) {
     options.cancel = &cancel;
     options.progress = [&](const KeySearchProgress& p) {
         reports.push_back(p);
-        cancel = true;
+        // Once a run is done, the first (seeds 0 on) has been taken and will be finished.
+        if (p.seedsSearched > 0) {
+            cancel = true;
+        }
     };
     const KeySearchResult result = SearchKeys(texts, options);
     EXPECT_TRUE(result.cancelled);
