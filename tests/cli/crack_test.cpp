@@ -264,10 +264,10 @@ TEST_F(CrackTest, InterruptStopsTheSearchAndSaysHowFarItGot) {
                   .cwd = dir_,
                   .home = dir_,
                   .beforeExec = [] {
-                      // A helper that interrupts the search half a second after it starts.
+                      // A helper that interrupts the search a second after it starts.
                       const pid_t parent = ::getpid();
                       if (::fork() == 0) {
-                          ::usleep(500'000);
+                          ::usleep(1'000'000);
                           ::kill(parent, SIGINT);
                           ::_exit(0);
                       }
