@@ -64,6 +64,15 @@ std::vector<const Option*> OptionsOf(const Command& command) {
     return options;
 }
 
+std::string Operands(const Command& command) {
+    std::string operands;
+    for (std::size_t i = 0; i < command.operands.size(); ++i) {
+        const std::string name(command.operands[i]);
+        operands += " " + (i < command.required ? name : "[" + name + "]");
+    }
+    return operands;
+}
+
 // "jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT"
 std::string Synopsis(const Command& command) {
     std::string line = std::string(Program) + " " + std::string(command.name);
@@ -77,11 +86,19 @@ std::string Synopsis(const Command& command) {
         }
         line += ']';
     }
-    for (std::size_t i = 0; i < command.operands.size(); ++i) {
-        const std::string name(command.operands[i]);
-        line += " " + (i < command.required ? name : "[" + name + "]");
+    return line + Operands(command);
+}
+
+// A synopsis line of the program's help, "  or:  " and the rest on one line as help2man reads
+// them: a command whose options do not fit is shown with "[OPTION]..." (its own --help lists
+// them).
+std::string ProgramSynopsisLine(const std::string& lead, const Command& command) {
+    std::string line = lead + Synopsis(command);
+    if (line.size() > 80) {
+        line = lead + std::string(Program) + " " + std::string(command.name) + " [OPTION]..." +
+               Operands(command);
     }
-    return line;
+    return line + "\n";
 }
 
 // `lead` and the synopsis, broken before column 80 between its words (an option with its value
@@ -128,7 +145,7 @@ std::string CommandHelp(const Command& command) {
 std::string ProgramHelp(std::span<const Command> commands) {
     std::string text;
     for (const Command& c : commands) {
-        text += SynopsisLines(text.empty() ? "Usage: " : "  or:  ", Synopsis(c));
+        text += ProgramSynopsisLine(text.empty() ? "Usage: " : "  or:  ", c);
     }
     text += "  or:  " + std::string(Program) + " COMMAND --help\n";
     text += "  or:  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +
