@@ -43,9 +43,9 @@ const Option AllOptions[] = {
     {'q', "quiet", "", "show no progress bar (shown on a terminal for work\nlonger than a second)",
      [](Arguments& a, const std::string&) { a.quiet = true; }},
     {'t', "threads", "N",
-     "transform on N threads, 1 to 256 (default: one\n"
-     "per core); from a file into a file, two or more each\n"
-     "read and write their own chunks",
+     "work on N threads, 1 to 256 (default: one\n"
+     "per core); encrypting or decrypting a file into a\n"
+     "file, two or more each read and write their own chunks",
      [](Arguments& a, const std::string& v) {
          a.threads = static_cast<unsigned>(WholeNumber(v, 1, MaxThreads, "threads"));
      }},
