@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A key's tables: drawn from its generator, then the network's signed copy and the bulk path.
+#include <array>
+#include <cstddef>
 #include <stdexcept>
 #include <utility>
 
@@ -30,18 +32,21 @@ void FillBits(std::int32_t (&row)[8], int value) {
 }  // namespace
 
 void DrawCipherTables(const CipherKey& key, CipherTables& t) {
-    Generator generator(key.seed);
-
-    // The order of the draws fixes the tables: 402 of Random(63), then 402 of Random(255).
-    // Neither range reaches the last position, so bit 63 and byte value 255 stay fixed.
+    // The draws, their order and their swaps are those of DrawTableSwaps, which the key search
+    // derives its tables with too.
     for (int i = 0; i < 64; ++i) {
         t.BitPermutation[i] = i;
     }
-    for (int swap = 0; swap < 201; ++swap) {
-        int a = generator.Random(63);
-        int b = generator.Random(63);
-        std::swap(t.BitPermutation[a], t.BitPermutation[b]);
+    int byteSubstitution[256];
+    for (int j = 0; j < 256; ++j) {
+        byteSubstitution[j] = j;
     }
+    std::array<Generator, 1> generator{Generator(key.seed)};
+    DrawTableSwaps(
+        generator,
+        [&](std::size_t, int a, int b) { std::swap(t.BitPermutation[a], t.BitPermutation[b]); },
+        [&](std::size_t, int a, int b) { std::swap(byteSubstitution[a], byteSubstitution[b]); });
+
     for (int i = 0; i < 64; ++i) {
         for (int j = 0; j < 64; ++j) {
             if (t.BitPermutation[j] == i) {
@@ -49,20 +54,8 @@ void DrawCipherTables(const CipherKey& key, CipherTables& t) {
             }
         }
     }
-
     for (int j = 0; j < 256; ++j) {
         FillBits(t.ByteBitTable[j], j);
-    }
-    int byteSubstitution[256];
-    for (int j = 0; j < 256; ++j) {
-        byteSubstitution[j] = j;
-    }
-    for (int swap = 0; swap < 201; ++swap) {
-        int a = generator.Random(255);
-        int b = generator.Random(255);
-        std::swap(byteSubstitution[a], byteSubstitution[b]);
-    }
-    for (int j = 0; j < 256; ++j) {
         FillBits(t.SubstitutionBitTable[j], byteSubstitution[j]);
     }
     t.RoundSchedule = key.RoundSchedule;

@@ -43,9 +43,9 @@ const Option AllOptions[] = {
     {'q', "quiet", "", "show no progress bar (shown on a terminal for work\nlonger than a second)",
      [](Arguments& a, const std::string&) { a.quiet = true; }},
     {'t', "threads", "N",
-     "transform on N threads, 1 to 256 (default: one\n"
-     "per processor it may use); one more thread reads and\n"
-     "the main one writes, in order",
+     "work on N threads, 1 to 256 (default: one per\n"
+     "processor it may use); encrypt and decrypt read on one\n"
+     "more thread and write on the main one, in order",
      [](Arguments& a, const std::string& v) {
          a.threads = static_cast<unsigned>(WholeNumber(v, 1, MaxThreads, "threads"));
      }},
@@ -80,6 +80,30 @@ const Option AllOptions[] = {
      }},
     {0, "json", "", "write one JSON object for programs instead of text",
      [](Arguments& a, const std::string&) { a.json = true; }},
+    {0, "demo", "",
+     "the known text is the desktop program's demonstration\n"
+     "text at the end of CIPHER, before 1 to 8 padding spaces\n"
+     "(every padding is tried); then CIPHER is the one operand",
+     [](Arguments& a, const std::string&) { a.demo = true; }},
+    {'o', "offset", "BLOCK", "the block of CIPHER where KNOWN starts (default: 0)",
+     [](Arguments& a, const std::string& v) {
+         a.offset = WholeNumber(v, 0, UINT64_MAX, "offset");
+     }},
+    {0, "seeds", "FROM-TO", "search only seeds FROM to TO, both included (default:\n0-4294967295)",
+     [](Arguments& a, const std::string& v) { a.seeds = v; }},
+    {0, "part", "K/N",
+     "search only part K of N equal parts of those seeds, to\n"
+     "spread one search over many runs (K from 1 to N)",
+     [](Arguments& a, const std::string& v) { a.part = v; }},
+    {0, "write-settings", "FILE",
+     "write the key found to FILE, a new settings file (mode\n"
+     "0600) that decrypt -s FILE reads; FILE must not exist",
+     [](Arguments& a, const std::string& v) {
+         if (v.empty()) {
+             throw UsageError("option --write-settings needs a file name");
+         }
+         a.writeSettings = v;
+     }},
 };
 
 // Taken by every command and by none.

@@ -16,7 +16,8 @@ constexpr std::string_view Intro =
 desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
 block index, no header. trace, avalanche, key and patterns show the cipher at
 work. The key is read from the settings file only, never from the command line;
-the seed is never shown, and the round schedule only as the round counts.
+the seed is never shown, and the round schedule only as the round counts. crack
+finds the key of a ciphertext from known plaintext and prints what it found.
 Options may stand before or after the command word.)";
 
 constexpr std::string_view Footer =
@@ -63,6 +64,15 @@ std::vector<const Option*> OptionsOf(const Command& command) {
     return options;
 }
 
+std::string Operands(const Command& command) {
+    std::string operands;
+    for (std::size_t i = 0; i < command.operands.size(); ++i) {
+        const std::string name(command.operands[i]);
+        operands += " " + (i < command.required ? name : "[" + name + "]");
+    }
+    return operands;
+}
+
 // "jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT"
 std::string Synopsis(const Command& command) {
     std::string line = std::string(Program) + " " + std::string(command.name);
@@ -76,18 +86,55 @@ std::string Synopsis(const Command& command) {
         }
         line += ']';
     }
-    for (std::size_t i = 0; i < command.operands.size(); ++i) {
-        const std::string name(command.operands[i]);
-        line += " " + (i < command.required ? name : "[" + name + "]");
+    return line + Operands(command);
+}
+
+// A synopsis line of the program's help, "  or:  " and the rest on one line as help2man reads
+// them: a command whose options do not fit is shown with "[OPTION]..." (its own --help lists
+// them).
+std::string ProgramSynopsisLine(const std::string& lead, const Command& command) {
+    std::string line = lead + Synopsis(command);
+    if (line.size() > 80) {
+        line = lead + std::string(Program) + " " + std::string(command.name) + " [OPTION]..." +
+               Operands(command);
     }
-    return line;
+    return line + "\n";
+}
+
+// `lead` and the synopsis, broken before column 80 between its words (an option with its value
+// is one word), the lines after the first indented under the command's first operand or option.
+std::string SynopsisLines(const std::string& lead, const std::string& synopsis) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at < synopsis.size()) {
+        std::size_t end = synopsis[at] == '[' ? synopsis.find(']', at) : synopsis.find(' ', at);
+        end = end == std::string::npos ? synopsis.size() : end + (synopsis[at] == '[' ? 1 : 0);
+        words.push_back(synopsis.substr(at, end - at));
+        at = end < synopsis.size() && synopsis[end] == ' ' ? end + 1 : end;
+    }
+    const std::size_t indent =
+        lead.size() + (words.size() > 1 ? words[0].size() + 1 + words[1].size() + 1 : 0);
+    std::string text = lead;
+    std::size_t column = lead.size();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 1 && column + 1 + words[i].size() > 80) {
+            text += "\n" + std::string(indent, ' ');
+            column = indent;
+        } else if (i > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += words[i];
+        column += words[i].size();
+    }
+    return text + "\n";
 }
 
 }  // namespace
 
 std::string CommandHelp(const Command& command) {
-    std::string text = "Usage: " + Synopsis(command) + "\n\n" + std::string(command.description) +
-                       "\n\nOptions:\n";
+    std::string text = SynopsisLines("Usage: ", Synopsis(command)) + "\n" +
+                       std::string(command.description) + "\n\nOptions:\n";
     for (const Option* o : OptionsOf(command)) {
         text += OptionLine(OptionName(*o), o->description);
     }
@@ -98,7 +145,7 @@ std::string CommandHelp(const Command& command) {
 std::string ProgramHelp(std::span<const Command> commands) {
     std::string text;
     for (const Command& c : commands) {
-        text += (text.empty() ? "Usage: " : "  or:  ") + Synopsis(c) + "\n";
+        text += ProgramSynopsisLine(text.empty() ? "Usage: " : "  or:  ", c);
     }
     text += "  or:  " + std::string(Program) + " COMMAND --help\n";
     text += "  or:  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +

@@ -22,6 +22,7 @@
 #include "cipher/cipher.h"
 #include "cli/analysis_commands.h"
 #include "cli/arguments.h"
+#include "cli/crack.h"
 #include "cli/demo.h"
 #include "cli/help.h"
 #include "cli/locale_text.h"
@@ -48,6 +49,7 @@ void RunTraceCommand(const Arguments& a);
 void RunAvalancheCommand(const Arguments& a);
 void RunKeyCommand(const Arguments& a);
 void RunPatternsCommand(const Arguments& a);
+void RunCrackCommand(const Arguments& a);
 
 // The commands, in the order of the help. A new command is a row here, its routine declared
 // above; its options are named from the table of options (cli/arguments.cpp; a new option: a
@@ -127,6 +129,20 @@ const std::vector<Command> Commands = {
      1,
      {"json", "settings"},
      RunPatternsCommand},
+    {"crack",
+     "find the key of CIPHER from known plaintext",
+     "crack --demo CIPHER, or crack KNOWN CIPHER. Searches the seeds for every key\n"
+     "that turns the known plaintext into CIPHER, and prints it: the seed, and the\n"
+     "round schedule with each digit that a known block decides (? for one none\n"
+     "does). KNOWN is plaintext from block BLOCK of CIPHER on (its first 4096\n"
+     "bytes are used; 8 at least); with --demo the known plaintext is the desktop\n"
+     "program's demonstration text at CIPHER's end, as in any yf.txt it wrote.\n"
+     "Exit status 0 when a key fits, 1 when none does. The key is not read from the\n"
+     "settings; what crack prints is what it found in the files given.",
+     {"KNOWN", "CIPHER"},
+     1,
+     {"demo", "offset", "seeds", "part", "write-settings", "json", "quiet", "threads"},
+     RunCrackCommand},
 };
 
 // Both regular files, and the same one: writing OUT would replace the input being read.
@@ -295,6 +311,25 @@ void RunPatternsCommand(const Arguments& a) {
     const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
     jiami::StandardOutput out;
     out.Write(jiami::RenderBlockPatterns(patterns, Format(a)));
+}
+
+void RunCrackCommand(const Arguments& a) {
+    jiami::CrackRequest request;
+    request.options.demo = a.demo;
+    request.options.offset = a.offset;
+    request.options.seeds = a.seeds;
+    request.options.part = a.part;
+    request.options.writeSettings = a.writeSettings;
+    request.operands = a.operands;
+    request.threads = a.threads;
+    request.json = a.json;
+    request.quiet = a.quiet;
+    jiami::StandardOutput out;
+    try {
+        jiami::RunCrack(request, out);
+    } catch (const jiami::ArgumentError& e) {
+        throw UsageError(e.what());
+    }
 }
 
 void Print(std::FILE* stream, std::string_view text) {

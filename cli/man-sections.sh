@@ -21,16 +21,21 @@ out=$3
                     if (s ~ /^[.\047]/) s = "\\&" s
                     return s
                 }
-                /^Usage: / { sub(/^Usage: /, ""); print ".B \"" roff($0) "\""; print ".PP"; state = "text"; next }
+                # A synopsis longer than a line goes on, indented, up to the blank line after it.
+                /^Usage: / { sub(/^Usage: /, ""); usage = $0; state = "usage"; next }
+                state == "usage" && /^ / { sub(/^ +/, ""); usage = usage " " $0; next }
+                state == "usage" { print ".B \"" roff(usage) "\""; print ".PP"; state = "text"; next }
                 /^Options:$/ { state = "options"; next }
-                /^Exit status/ { exit }
+                /^Exit status: / { exit }
                 state == "text" && /^$/ { next }
                 state == "text" { print roff($0); next }
                 state == "options" && /^                        / { print roff(substr($0, 25)); next }
                 state == "options" && /^  -|^      --/ {
-                    name = substr($0, 3, 22); sub(/ +$/, "", name); sub(/^ +/, "", name)
+                    # A name too long for its column has the whole line, its text on the next.
+                    long = substr($0, 24, 1) != " "
+                    name = long ? $0 : substr($0, 3, 22); sub(/ +$/, "", name); sub(/^ +/, "", name)
                     print ".TP"; print "\\fB" roff(name) "\\fR"
-                    if (length($0) > 24) print roff(substr($0, 25))
+                    if (!long && length($0) > 24) print roff(substr($0, 25))
                     next
                 }
             '

@@ -4,8 +4,9 @@
 
 _jiami_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="encrypt decrypt demo trace avalanche key patterns"
-    local valued="-s --settings -t --threads -i --index --text -n --samples -r --rounds"
+    local commands="encrypt decrypt demo trace avalanche key patterns crack"
+    local valued="-s --settings -t --threads -i --index --text -n --samples -r --rounds
+                  -o --offset --seeds --part --write-settings"
     local command="" i w
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
@@ -17,7 +18,7 @@ _jiami_cli() {
     done
 
     case $prev in
-        -s | --settings)
+        -s | --settings | --write-settings)
             compopt -o filenames
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -26,7 +27,7 @@ _jiami_cli() {
             mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9 10" -- "$cur")
             return
             ;;
-        -t | --threads | -i | --index | --text | -n | --samples)
+        -t | --threads | -i | --index | --text | -n | --samples | -o | --offset | --seeds | --part)
             COMPREPLY=()
             return
             ;;
@@ -40,8 +41,11 @@ _jiami_cli() {
         trace) options="-d --decrypt -i --index --text --json -s --settings" ;;
         avalanche) options="-n --samples -r --rounds --json -s --settings" ;;
         key | patterns) options="--json -s --settings" ;;
+        crack) options="--demo -o --offset --seeds --part --write-settings --json -q --quiet
+                        -t --threads" ;;
         *) options="--version -p --pad -f --force -q --quiet -t --threads -s --settings
-                    -d --decrypt -i --index --text --json -n --samples -r --rounds" ;;
+                    -d --decrypt -i --index --text --json -n --samples -r --rounds
+                    --demo -o --offset --seeds --part --write-settings" ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options -h --help" -- "$cur")
@@ -49,7 +53,7 @@ _jiami_cli() {
     fi
     case $command in
         "") mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
-        encrypt | decrypt | patterns)
+        encrypt | decrypt | patterns | crack)
             compopt -o filenames
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             ;;

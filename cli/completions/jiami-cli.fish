@@ -2,7 +2,7 @@
 # fish completion for jiami-cli: its commands, each command's options, and files for the
 # operands that name them.
 
-set -l commands encrypt decrypt demo trace avalanche key patterns
+set -l commands encrypt decrypt demo trace avalanche key patterns crack
 complete -c jiami-cli -f
 
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a encrypt -d 'encrypt IN into OUT'
@@ -12,20 +12,26 @@ complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a trace -d
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a avalanche -d 'how one flipped bit spreads, round by round'
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a key -d "facts about the key's tables"
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a patterns -d 'repeated blocks in FILE'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a crack -d 'find the key of CIPHER from known plaintext'
 
 complete -c jiami-cli -s h -l help -d 'show the help and exit'
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and exit'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt" -s p -l pad -d 'append 1 to 8 spaces to IN to make whole blocks'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s f -l force -d 'write ciphertext to a terminal, or read it from one'
-complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s q -l quiet -d 'show no progress bar'
-complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s t -l threads -x -d 'transform on N threads, 1 to 256'
-complete -c jiami-cli -n "__fish_seen_subcommand_from $commands" -s s -l settings -r -F -d 'the settings file with the key and the drive folder'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt crack" -s q -l quiet -d 'show no progress bar'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt crack" -s t -l threads -x -d 'work on N threads, 1 to 256'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt demo trace avalanche key patterns" -s s -l settings -r -F -d 'the settings file with the key and the drive folder'
 complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -s d -l decrypt -d 'trace decryption'
 complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -s i -l index -x -d "the block's index in its file"
 complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -l text -x -d 'the block as up to 8 bytes of GBK text'
 complete -c jiami-cli -n "__fish_seen_subcommand_from avalanche" -s n -l samples -x -d 'random blocks to flip a bit in'
 complete -c jiami-cli -n "__fish_seen_subcommand_from avalanche" -s r -l rounds -x -a '1 2 3 4 5 6 7 8 9 10' -d 'the round count of the strict avalanche matrix'
-complete -c jiami-cli -n "__fish_seen_subcommand_from trace avalanche key patterns" -l json -d 'write one JSON object for programs instead of text'
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace avalanche key patterns crack" -l json -d 'write one JSON object for programs instead of text'
+complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l demo -d 'the known text is the demonstration text at the end of CIPHER'
+complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -s o -l offset -x -d 'the block of CIPHER where KNOWN starts'
+complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l seeds -x -d 'search only seeds FROM to TO'
+complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l part -x -d 'search only part K of N equal parts of the seeds'
+complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l write-settings -r -F -d 'write the key found to a new settings file'
 
-complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt patterns" -F
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt patterns crack" -F
 complete -c jiami-cli -n "__fish_seen_subcommand_from demo" -a '(__fish_complete_directories)'

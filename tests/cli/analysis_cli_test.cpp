@@ -97,6 +97,10 @@ TEST_F(AnalysisCliTest, EachCommandHasItsOwnHelp) {
         {"avalanche", "Usage: jiami-cli avalanche [-n N] [-r R] [--json] [-s FILE]"},
         {"key", "Usage: jiami-cli key [--json] [-s FILE]"},
         {"patterns", "Usage: jiami-cli patterns [--json] [-s FILE] FILE"},
+        // Longer than 80 columns: broken between its words, under the first option.
+        {"crack",
+         "Usage: jiami-cli crack [--demo] [-o BLOCK] [--seeds FROM-TO] [--part K/N]\n"
+         "                       [--write-settings FILE] [--json] [-q] [-t N] KNOWN"},
     };
     for (const auto& [command, usage] : rows) {
         SCOPED_TRACE(command);

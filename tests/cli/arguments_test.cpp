@@ -78,6 +78,15 @@ TEST_F(ArgumentsTest, EveryOptionCountsWhereverItStands) {
         {{"patterns", "in16"}, {"--json"}, 0},
         {{"patterns", "in16"}, {"-s", "missing.conf"}, 1},
         {{"patterns", "in16"}, {"--pad"}, 2},
+        // A search reports its time, so crack's rows are those refused before it begins.
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"-o", "5"}, 1},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--offset=5"}, 1},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--demo"}, 2},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--part", "11/20"}, 2},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--write-settings", "other.conf"}, 1},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"-t", "0"}, 2},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"-s", "other.conf"}, 2},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"-d"}, 2},
     };
     for (const Placement& row : rows) {
         std::vector<std::string> words = row.command;

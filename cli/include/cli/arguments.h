@@ -40,6 +40,11 @@ struct Arguments {
     bool json = false;
     std::uint64_t samples = 1'000'000;
     int rounds = 4;
+    bool demo = false;                 // crack's known text: the window's demonstration text
+    std::uint64_t offset = 0;          // the block of CIPHER where KNOWN starts
+    std::optional<std::string> seeds;  // "FROM-TO", checked by crack
+    std::optional<std::string> part;   // "K/N", checked by crack
+    std::optional<std::filesystem::path> writeSettings;
     std::vector<std::string> operands;
 };
 
