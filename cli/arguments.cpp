@@ -43,9 +43,9 @@ const Option AllOptions[] = {
     {'q', "quiet", "", "show no progress bar (shown on a terminal for work\nlonger than a second)",
      [](Arguments& a, const std::string&) { a.quiet = true; }},
     {'t', "threads", "N",
-     "work on N threads, 1 to 256 (default: one per\n"
-     "processor it may use); encrypt and decrypt read on one\n"
-     "more thread and write on the main one, in order",
+     "work on N threads, 1 to 256 (default: one\n"
+     "per processor it may use); encrypt and decrypt read\n"
+     "on one more thread and write on the main one, in order",
      [](Arguments& a, const std::string& v) {
          a.threads = static_cast<unsigned>(WholeNumber(v, 1, MaxThreads, "threads"));
      }},
