@@ -1,25 +1,19 @@
 // SPDX-License-Identifier: MIT
 #include "lab/bit_grid_widget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 
+#include "lab/lab_palette.h"
+
 namespace jiami {
-
-namespace {
-
-const QColor SetBit(40, 44, 52);
-const QColor ClearBit(238, 238, 232);
-const QColor Dependency(242, 153, 0);
-const QColor Difference(214, 39, 40);
-const QColor Chosen(31, 119, 180);
-
-}  // namespace
 
 BitGridWidget::BitGridWidget(bool compact, QWidget* parent) : QWidget(parent), compact_(compact) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(compact_ ? Qt::ClickFocus : Qt::StrongFocus);
     if (compact_) {
         setFixedSize(sizeHint());
     }
@@ -28,19 +22,8 @@ BitGridWidget::BitGridWidget(bool compact, QWidget* parent) : QWidget(parent), c
 void BitGridWidget::SetGrid(const StateGrid& grid) {
     grid_ = grid;
     setToolTip(grid_.title);
+    UpdateAccessibleText();
     update();
-}
-
-QSize BitGridWidget::sizeHint() const {
-    const int text = fontMetrics().height();
-    return compact_ ? QSize(8 * 12 + 4, 8 * 12 + text + 6)
-                    : QSize(8 * 36 + 5 * text + 10, 8 * 36 + 4 * text + 16);
-}
-
-QSize BitGridWidget::minimumSizeHint() const {
-    const int text = fontMetrics().height();
-    return compact_ ? QSize(8 * 9 + 4, 8 * 9 + text + 6)
-                    : QSize(std::max(8 * 18 + 5 * text + 10, 22 * text), 8 * 18 + 4 * text + 16);
 }
 
 void BitGridWidget::SetCurrent(bool current) {
@@ -50,108 +33,208 @@ void BitGridWidget::SetCurrent(bool current) {
     }
 }
 
-int BitGridWidget::Cell() const {
+QSize BitGridWidget::sizeHint() const {
     const int text = fontMetrics().height();
-    const int width = compact_ ? this->width() - 4 : this->width() - 5 * text - 10;
-    const int height = compact_ ? this->height() - text - 6 : this->height() - 4 * text - 16;
-    return std::max(4, std::min(width, height) / 8);
+    return compact_ ? QSize(8 * 12 + 4, 8 * 12 + text + 6)
+                    : QSize(8 * 36 + 5 * text + 10, 8 * 36 + 5 * text + 16);
 }
 
-QPoint BitGridWidget::Origin() const {
+QSize BitGridWidget::minimumSizeHint() const {
     const int text = fontMetrics().height();
-    return compact_ ? QPoint(2, text + 4) : QPoint(2 * text, 2 * text + 6);
+    return compact_ ? QSize(8 * 9 + 4, 8 * 9 + text + 6)
+                    : QSize(std::max(8 * 18 + 5 * text + 10, 22 * text), 8 * 18 + 5 * text + 16);
+}
+
+// ---------------------------------------------------------------- geometry
+
+BitGridWidget::Geometry BitGridWidget::Layout() const {
+    Geometry g;
+    g.text = fontMetrics().height();
+    const int t = g.text;
+    if (compact_) {
+        g.cell = std::max(4, std::min(width() - 4, height() - t - 6) / 8);
+        g.origin = QPoint(2, t + 4);
+    } else {
+        // Room on the left for the row numbers, on the right for the bytes; above for the title
+        // and the column numbers, below for the column values and two lines of text.
+        g.cell = std::max(4, std::min(width() - 5 * t - 10, height() - 5 * t - 16) / 8);
+        g.origin = QPoint(2 * t, 2 * t + 6);
+    }
+    g.title = QRect(0, 0, width(), t + 2);
+    const int gridBottom = g.origin.y() + 8 * g.cell;
+    g.valuesCaption = QRect(0, gridBottom + t + 4, width(), t + 2);
+    g.below = QRect(0, gridBottom + 2 * t + 6, width(), t + 2);
+    return g;
+}
+
+QRect BitGridWidget::Geometry::Cell(int row, int column) const {
+    return QRect(origin + QPoint(column * cell, row * cell), QSize(cell, cell));
+}
+
+QRect BitGridWidget::Geometry::RowLabel(int row) const {
+    return QRect(0, origin.y() + row * cell, origin.x() - 4, cell);
+}
+
+QRect BitGridWidget::Geometry::RowHex(int row) const {
+    return QRect(origin.x() + 8 * cell + 6, origin.y() + row * cell, 3 * text, cell);
+}
+
+QRect BitGridWidget::Geometry::ColumnLabel(int column) const {
+    return QRect(origin.x() + column * cell, origin.y() - text - 2, cell, text);
+}
+
+QRect BitGridWidget::Geometry::ColumnValue(int column) const {
+    return QRect(origin.x() + column * cell, origin.y() + 8 * cell + 2, cell, text);
 }
 
 QRect BitGridWidget::CellRect(int bit) const {
-    const int cell = Cell();
-    const int row = bit / 8;
-    const int column = bit % 8;
-    // Column 0 (the least significant bit) on the right, as a byte is written.
-    return QRect(Origin() + QPoint((7 - column) * cell, row * cell), QSize(cell, cell));
+    return Layout().Cell(bit / 8, bit % 8);
 }
 
 int BitGridWidget::BitAt(QPoint point) const {
-    for (int bit = 0; bit < 64; ++bit) {
-        if (CellRect(bit).contains(point)) {
-            return bit;
-        }
+    const Geometry g = Layout();
+    const QPoint p = point - g.origin;
+    if (p.x() < 0 || p.y() < 0 || p.x() >= 8 * g.cell || p.y() >= 8 * g.cell) {
+        return -1;
     }
-    return -1;
+    return 8 * (p.y() / g.cell) + p.x() / g.cell;
 }
+
+// ---------------------------------------------------------------- input
 
 void BitGridWidget::mousePressEvent(QMouseEvent* event) {
     const int bit = BitAt(event->position().toPoint());
     if (event->button() == Qt::LeftButton && bit >= 0) {
+        focusBit_ = bit;
         emit BitClicked(bit);
     }
 }
 
+void BitGridWidget::keyPressEvent(QKeyEvent* event) {
+    int row = focusBit_ / 8;
+    int column = focusBit_ % 8;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            column = std::max(0, column - 1);
+            break;
+        case Qt::Key_Right:
+            column = std::min(7, column + 1);
+            break;
+        case Qt::Key_Up:
+            row = std::max(0, row - 1);
+            break;
+        case Qt::Key_Down:
+            row = std::min(7, row + 1);
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit BitClicked(focusBit_);
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    focusBit_ = 8 * row + column;
+    update();
+}
+
+// ---------------------------------------------------------------- painting
+
 void BitGridWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const int cell = Cell();
-    const int text = fontMetrics().height();
-    const QColor lit = grid_.showDifference ? Difference : Dependency;
+    const LabPalette colours = LabPalette::Of(palette());
+    const Geometry g = Layout();
     if (current_) {
-        painter.fillRect(rect(), QColor(219, 233, 246));
+        painter.fillRect(rect(), colours.current);
     }
-
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(0, 0, width(), text + 2), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.setPen(colours.ink);
+    painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter,
                      compact_ ? grid_.shortTitle : grid_.title);
-    // The clear cells in one fill, then the set ones; the lines between cells in one call.
-    const QPoint o = Origin();
-    painter.fillRect(QRect(o, QSize(8 * cell, 8 * cell)), ClearBit);
-    const int m = std::max(1, cell / 6);
+    DrawCells(painter, g);
+    if (!compact_) {
+        DrawLabels(painter, g);
+    }
+}
+
+// The cells, lit bits as a coloured inner square that keeps the bit readable, the lines between
+// cells, the chosen bit's frame and the keyboard's cell.
+void BitGridWidget::DrawCells(QPainter& painter, const Geometry& g) const {
+    const LabPalette colours = LabPalette::Of(palette());
+    const QColor lit = grid_.showDifference ? colours.difference : colours.dependency;
+    painter.fillRect(QRect(g.origin, QSize(8 * g.cell, 8 * g.cell)), colours.clear);
+    const int m = std::max(1, g.cell / 6);
     for (int bit = 0; bit < 64; ++bit) {
-        const QRect r = CellRect(bit);
+        const QRect r = g.Cell(bit / 8, bit % 8);
         const bool set = grid_.Bit(bit / 8, bit % 8);
         if (set) {
-            painter.fillRect(r, SetBit);
+            painter.fillRect(r, colours.set);
         }
         if ((grid_.lit >> bit) & 1) {
-            // A lit bit keeps its value readable: a coloured inner square.
             painter.fillRect(r.adjusted(m, m, -m, -m), lit);
-            if (set && cell >= 10) {
-                painter.fillRect(r.adjusted(3 * m, 3 * m, -3 * m, -3 * m), SetBit);
+            if (set && g.cell >= 10) {
+                painter.fillRect(r.adjusted(3 * m, 3 * m, -3 * m, -3 * m), colours.set);
             }
         }
     }
     QList<QLine> lines;
     for (int i = 0; i <= 8; ++i) {
-        lines << QLine(o.x() + i * cell, o.y(), o.x() + i * cell, o.y() + 8 * cell)
-              << QLine(o.x(), o.y() + i * cell, o.x() + 8 * cell, o.y() + i * cell);
+        lines << QLine(g.origin.x() + i * g.cell, g.origin.y(), g.origin.x() + i * g.cell,
+                       g.origin.y() + 8 * g.cell)
+              << QLine(g.origin.x(), g.origin.y() + i * g.cell, g.origin.x() + 8 * g.cell,
+                       g.origin.y() + i * g.cell);
     }
-    painter.setPen(QColor(160, 160, 160));
+    painter.setPen(colours.line);
     painter.drawLines(lines);
     for (int bit = 0; bit < 64; ++bit) {
         if ((grid_.chosen >> bit) & 1) {
-            painter.setPen(QPen(Chosen, std::max(2, cell / 8)));
-            painter.drawRect(CellRect(bit).adjusted(1, 1, -2, -2));
+            painter.setPen(QPen(colours.chosen, std::max(2, g.cell / 8)));
+            painter.drawRect(g.Cell(bit / 8, bit % 8).adjusted(1, 1, -2, -2));
         }
     }
-    if (compact_) {
-        return;
+    if (hasFocus()) {
+        painter.setPen(QPen(colours.ink, 1, Qt::DashLine));
+        painter.drawRect(g.Cell(focusBit_ / 8, focusBit_ % 8).adjusted(2, 2, -3, -3));
     }
-    // Row labels, each byte in hex, the text, and the column values.
-    painter.setPen(palette().color(QPalette::WindowText));
+}
+
+// Row numbers, each byte in hex, the column numbers and values, and the block as text.
+void BitGridWidget::DrawLabels(QPainter& painter, const Geometry& g) const {
+    painter.setPen(LabPalette::Of(palette()).ink);
     const QString hex = grid_.Hex();
     for (int row = 0; row < 8; ++row) {
-        const QRect label(0, o.y() + row * cell, o.x() - 4, cell);
-        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter, QString::number(row));
-        const QRect byte(o.x() + 8 * cell + 6, o.y() + row * cell, 3 * text, cell);
-        painter.drawText(byte, Qt::AlignLeft | Qt::AlignVCenter, hex.mid(2 * row, 2));
+        painter.drawText(g.RowLabel(row), Qt::AlignRight | Qt::AlignVCenter, QString::number(row));
+        painter.drawText(g.RowHex(row), Qt::AlignLeft | Qt::AlignVCenter, hex.mid(2 * row, 2));
     }
     for (int column = 0; column < 8; ++column) {
-        const QRect top(o.x() + (7 - column) * cell, o.y() - text - 2, cell, text);
-        painter.drawText(top, Qt::AlignCenter, QString::number(column));
-        const QRect value(o.x() + (7 - column) * cell, o.y() + 8 * cell + 2, cell, text);
-        painter.drawText(value, Qt::AlignCenter,
+        painter.drawText(g.ColumnLabel(column), Qt::AlignCenter, QString::number(column));
+        painter.drawText(g.ColumnValue(column), Qt::AlignCenter,
                          QStringLiteral("%1").arg(grid_.ColumnValue(column), 2, 16, QChar(u'0')));
     }
-    const int below = o.y() + 8 * cell + text + 4;
-    painter.drawText(QRect(0, below, width(), text + 2), Qt::AlignLeft | Qt::AlignVCenter,
+    painter.drawText(g.valuesCaption, Qt::AlignLeft | Qt::AlignVCenter,
+                     QStringLiteral("↑ 列值 column values (行 0 是低位 row 0 is the low bit)"));
+    painter.drawText(g.below, Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("hex %1   GBK \"%2\"").arg(hex, grid_.Text()));
+}
+
+// ---------------------------------------------------------------- accessibility
+
+QString BitGridWidget::BitsText() const {
+    QStringList rows;
+    for (int row = 0; row < 8; ++row) {
+        QString bits;
+        for (int column = 0; column < 8; ++column) {
+            bits += grid_.Bit(row, column) ? u'1' : u'0';
+        }
+        rows << QStringLiteral("行 row %1: %2").arg(row).arg(bits);
+    }
+    return rows.join(u'\n');
+}
+
+void BitGridWidget::UpdateAccessibleText() {
+    setAccessibleName(grid_.title.isEmpty() ? QStringLiteral("位矩阵 bit grid") : grid_.title);
+    setAccessibleDescription(QStringLiteral("hex %1\n").arg(grid_.Hex()) + BitsText());
 }
 
 }  // namespace jiami

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "lab/lab_palette.h"
+
 namespace jiami {
 
 QImage BytePicture(const std::string& bytes, int width) {
@@ -71,25 +73,35 @@ QSize BytePictureWidget::minimumSizeHint() const {
     return QSize(160, 140);
 }
 
-void BytePictureWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const int text = fontMetrics().height();
-    painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(QRect(0, 0, width(), text + 4), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+QRect BytePictureWidget::CaptionRect() const {
+    return QRect(0, 0, width(), fontMetrics().height() + 4);
+}
+
+QRect BytePictureWidget::PictureRect() const {
     if (picture_.isNull()) {
-        return;
+        return {};
     }
-    const QRect room(0, text + 6, width(), height() - text - 6);
-    // Whole pixels per byte while the picture fits, so that equal blocks look equal.
+    const QRect room(0, CaptionRect().bottom() + 3, width(), height() - CaptionRect().height() - 2);
     const double fit = std::min(static_cast<double>(room.width()) / picture_.width(),
                                 static_cast<double>(room.height()) / picture_.height());
     const double scale = fit >= 1 ? std::floor(fit) : fit;
-    const QSize size(std::max(1, static_cast<int>(picture_.width() * scale)),
-                     std::max(1, static_cast<int>(picture_.height() * scale)));
+    return QRect(room.topLeft(), QSize(std::max(1, static_cast<int>(picture_.width() * scale)),
+                                       std::max(1, static_cast<int>(picture_.height() * scale))));
+}
+
+void BytePictureWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const LabPalette colours = LabPalette::Of(palette());
+    painter.setPen(colours.ink);
+    painter.drawText(CaptionRect(), Qt::AlignLeft | Qt::AlignVCenter, caption_);
+    if (picture_.isNull()) {
+        return;
+    }
+    const QRect picture = PictureRect();
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(room.topLeft(), size), picture_);
-    painter.setPen(QColor(150, 150, 150));
-    painter.drawRect(QRect(room.topLeft(), size).adjusted(-1, -1, 0, 0));
+    painter.drawImage(picture, picture_);
+    painter.setPen(colours.line);
+    painter.drawRect(picture.adjusted(-1, -1, 0, 0));
 }
 
 }  // namespace jiami

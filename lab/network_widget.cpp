@@ -4,29 +4,21 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "lab/lab_palette.h"
+
 namespace jiami {
 
 namespace {
 
-const QColor Fired(214, 39, 40);
-const QColor SetBit(40, 44, 52);
-const QColor ClearBit(238, 238, 232);
-const QColor FixedPoint(44, 160, 44);
+QString Hex2(int value) {
+    return QStringLiteral("%1").arg(value, 2, 16, QChar(u'0'));
+}
 
 }  // namespace
 
-QColor SumColour(int sum) {
-    if (sum >= 8) {
-        return Fired;
-    }
-    // -8 .. 6 from near white to a deep blue.
-    const double t = std::clamp((sum + 8) / 14.0, 0.0, 1.0);
-    return QColor::fromRgbF(static_cast<float>(0.96 - 0.85 * t), static_cast<float>(0.97 - 0.6 * t),
-                            static_cast<float>(1.0 - 0.35 * t));
-}
-
 NetworkWidget::NetworkWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("阈值网络 threshold network"));
 }
 
 void NetworkWidget::SetNetwork(const ColumnNetwork& network, const std::vector<int>& fixedPoints) {
@@ -37,6 +29,7 @@ void NetworkWidget::SetNetwork(const ColumnNetwork& network, const std::vector<i
             fixed_[static_cast<std::size_t>(v)] = true;
         }
     }
+    UpdateAccessibleText();
     update();
 }
 
@@ -50,113 +43,201 @@ QSize NetworkWidget::minimumSizeHint() const {
     return QSize(16 * 16 + 26 * text, 16 * 16 + 5 * text);
 }
 
+// ---------------------------------------------------------------- geometry
+
+NetworkWidget::Geometry NetworkWidget::Layout() const {
+    Geometry g;
+    g.text = fontMetrics().height();
+    const int t = g.text;
+    g.side = std::max(6, std::min((width() - 26 * t) / 16, (height() - 5 * t) / 16));
+    g.bitSide = std::max(t + 4, g.side);
+    g.top = 3 * t;
+    g.inLeft = 2 * t;
+    g.gridLeft = g.inLeft + g.bitSide + 6 * t;
+    g.outLeft = g.gridLeft + 16 * g.side + 5 * t;
+    g.bitsTop = g.top + (16 * g.side - 8 * g.bitSide) / 2;
+    return g;
+}
+
+QRect NetworkWidget::Geometry::InputBit(int row) const {
+    return QRect(inLeft, bitsTop + row * bitSide, bitSide, bitSide);
+}
+
+QRect NetworkWidget::Geometry::OutputBit(int bit) const {
+    return QRect(outLeft, bitsTop + bit * bitSide, bitSide, bitSide);
+}
+
+QRect NetworkWidget::Geometry::Unit(int unit) const {
+    return QRect(gridLeft + (unit % 16) * side, top + (unit / 16) * side, side, side);
+}
+
+QRect NetworkWidget::Geometry::InCaption() const {
+    return QRect(0, 0, gridLeft - 2 * text, top - 4);
+}
+
+QRect NetworkWidget::Geometry::GridCaption() const {
+    return QRect(gridLeft, 0, 16 * side, top - 4);
+}
+
+QRect NetworkWidget::Geometry::OutCaption() const {
+    return QRect(outLeft - text, 0, 12 * text, top - 4);
+}
+
+QRect NetworkWidget::UnitRect(int unit) const {
+    return Layout().Unit(unit);
+}
+
+// ---------------------------------------------------------------- painting
+
 void NetworkWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QColor ink = palette().color(QPalette::WindowText);
-    const int text = fontMetrics().height();
-    const int side = std::max(6, std::min((width() - 26 * text) / 16, (height() - 5 * text) / 16));
-    const int bitSide = std::max(text + 4, side);
-    const int top = 3 * text;
-    const int inLeft = 2 * text;
-    const int gridLeft = inLeft + bitSide + 6 * text;
-    const int outLeft = gridLeft + 16 * side + 5 * text;
-    const int bitsTop = top + (16 * side - 8 * bitSide) / 2;
+    const LabPalette colours = LabPalette::Of(palette());
+    const Geometry g = Layout();
+    DrawCaptions(painter, g, colours);
+    DrawInputs(painter, g, colours);
+    DrawUnits(painter, g, colours);
+    DrawOutputs(painter, g, colours);
+    DrawLegend(painter, g, colours);
+}
 
-    painter.setPen(ink);
-    painter.drawText(QRect(0, 0, gridLeft - 2 * text, top - 4), Qt::AlignLeft | Qt::AlignBottom,
-                     QStringLiteral("输入列 column\nin: %1").arg(network_.in, 2, 16, QChar(u'0')));
-    painter.drawText(QRect(gridLeft, 0, 16 * side, top - 4), Qt::AlignHCenter | Qt::AlignBottom,
+void NetworkWidget::DrawCaptions(QPainter& painter, const Geometry& g,
+                                 const LabPalette& colours) const {
+    painter.setPen(colours.ink);
+    painter.drawText(g.InCaption(), Qt::AlignLeft | Qt::AlignBottom,
+                     QStringLiteral("输入列 column\nin: %1").arg(Hex2(network_.in)));
+    painter.drawText(g.GridCaption(), Qt::AlignHCenter | Qt::AlignBottom,
                      QStringLiteral("匹配层 matching layer: 256 个单元 units, 阈值 threshold 7"));
-    painter.drawText(
-        QRect(outLeft - text, 0, 12 * text, top - 4), Qt::AlignLeft | Qt::AlignBottom,
-        QStringLiteral("输出层 output layer\nout: %1").arg(network_.out, 2, 16, QChar(u'0')));
+    painter.drawText(g.OutCaption(), Qt::AlignLeft | Qt::AlignBottom,
+                     QStringLiteral("输出层 output layer\nout: %1").arg(Hex2(network_.out)));
+}
 
-    // The column's bits, row r = bit r of the value, as +-1.
+// The column's bits, row r = bit r of the value, as +-1.
+void NetworkWidget::DrawInputs(QPainter& painter, const Geometry& g,
+                               const LabPalette& colours) const {
     for (int r = 0; r < 8; ++r) {
-        const QRect cell(inLeft, bitsTop + r * bitSide, bitSide, bitSide);
+        const QRect cell = g.InputBit(r);
         const bool set = (network_.in >> r) & 1;
-        painter.fillRect(cell, set ? SetBit : ClearBit);
-        painter.setPen(set ? Qt::white : ink);
+        const QColor fill = set ? colours.set : colours.clear;
+        painter.fillRect(cell, fill);
+        painter.setPen(TextOn(fill));
         painter.drawText(cell, Qt::AlignCenter, set ? QStringLiteral("+1") : QStringLiteral("-1"));
-        painter.setPen(ink);
-        painter.drawText(QRect(0, cell.top(), inLeft - 4, bitSide),
+        painter.setPen(colours.ink);
+        painter.drawText(QRect(0, cell.top(), g.inLeft - 4, g.bitSide),
                          Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("r%1").arg(r));
     }
-    // The units, j = 16 * row + column, each shaded by its sum.
-    const QRect fired = network_.firedUnit >= 0
-                            ? QRect(gridLeft + (network_.firedUnit % 16) * side,
-                                    top + (network_.firedUnit / 16) * side, side, side)
-                            : QRect();
+}
+
+// The units shaded by their sums; then the fired unit's lines to the output layer, under the
+// sums and the fixed-point marks so that they hide neither.
+void NetworkWidget::DrawUnits(QPainter& painter, const Geometry& g,
+                              const LabPalette& colours) const {
     for (int j = 0; j < 256; ++j) {
-        const QRect cell(gridLeft + (j % 16) * side, top + (j / 16) * side, side, side);
+        painter.fillRect(g.Unit(j), colours.Sum(network_.matchSums[static_cast<std::size_t>(j)]));
+    }
+    const QRect fired = network_.firedUnit >= 0 ? g.Unit(network_.firedUnit) : QRect();
+    if (fired.isValid()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(colours.difference, 2));
+        for (int k = 0; k < 8; ++k) {
+            painter.drawLine(fired.right() + 2, fired.center().y(), g.outLeft - 2,
+                             g.OutputBit(k).center().y());
+        }
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+    const bool numbers = g.side >= 2 * fontMetrics().horizontalAdvance(u'8');
+    for (int j = 0; j < 256; ++j) {
+        const QRect cell = g.Unit(j);
         const int sum = network_.matchSums[static_cast<std::size_t>(j)];
-        painter.fillRect(cell, SumColour(sum));
-        painter.setPen(QColor(255, 255, 255));
+        painter.setPen(colours.paper);
         painter.drawRect(cell.adjusted(0, 0, -1, -1));
-        if (side >= 2 * fontMetrics().horizontalAdvance(u'8')) {
-            painter.setPen(sum >= 2 ? Qt::white : ink);
+        if (numbers) {
+            painter.setPen(TextOn(colours.Sum(sum)));
             painter.drawText(cell, Qt::AlignCenter, QString::number(sum));
         }
         if (fixed_[static_cast<std::size_t>(j)]) {
             painter.setPen(Qt::NoPen);
-            painter.setBrush(FixedPoint);
-            const int corner = std::max(4, side / 3);
+            painter.setBrush(colours.fixedPoint);
+            const int corner = std::max(4, g.side / 3);
             painter.drawPolygon(
                 QPolygon({cell.topRight() + QPoint(1, 0), cell.topRight() + QPoint(1 - corner, 0),
                           cell.topRight() + QPoint(1, corner)}));
             painter.setBrush(Qt::NoBrush);
         }
     }
+    // Unit j is row j / 16 and column j % 16: its number in hex is the row's digit, then the
+    // column's, as the grid's labels give them.
+    painter.setPen(colours.ink);
     for (int i = 0; i < 16; ++i) {
-        painter.setPen(ink);
-        painter.drawText(QRect(gridLeft + i * side, top + 16 * side, side, text), Qt::AlignCenter,
-                         QString::number(i, 16));
-        painter.drawText(QRect(gridLeft - 2 * text, top + i * side, 2 * text - 2, side),
+        painter.drawText(QRect(g.gridLeft + i * g.side, g.top + 16 * g.side, g.side, g.text),
+                         Qt::AlignCenter, QStringLiteral("_%1").arg(i, 0, 16));
+        painter.drawText(QRect(g.gridLeft - 2 * g.text, g.top + i * g.side, 2 * g.text - 2, g.side),
                          Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("%1_").arg(i, 0, 16));
     }
     if (fired.isValid()) {
-        painter.setPen(QPen(Qt::black, 3));
+        painter.setPen(QPen(colours.ink, 3));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(fired.adjusted(-1, -1, 1, 1));
-        painter.setPen(QPen(Fired, 2));
-        for (int k = 0; k < 8; ++k) {
-            painter.drawLine(fired.right() + 2, fired.center().y(), outLeft - 2,
-                             bitsTop + k * bitSide + bitSide / 2);
-        }
     }
-    // The output bits with the sum that made each: the fired unit's weight, +1 or -1.
+}
+
+// The output bits with the sum that made each: the fired unit's weight, +1 or -1.
+void NetworkWidget::DrawOutputs(QPainter& painter, const Geometry& g,
+                                const LabPalette& colours) const {
     for (int k = 0; k < 8; ++k) {
-        const QRect cell(outLeft, bitsTop + k * bitSide, bitSide, bitSide);
+        const QRect cell = g.OutputBit(k);
         const int sum = network_.outputSums[static_cast<std::size_t>(k)];
         const bool set = sum > 0;
-        painter.fillRect(cell, set ? SetBit : ClearBit);
-        painter.setPen(set ? Qt::white : ink);
+        const QColor fill = set ? colours.set : colours.clear;
+        painter.fillRect(cell, fill);
+        painter.setPen(TextOn(fill));
         painter.drawText(cell, Qt::AlignCenter, QString::number(set ? 1 : 0));
-        painter.setPen(ink);
+        painter.setPen(colours.ink);
         painter.drawText(
-            QRect(cell.right() + 6, cell.top(), 10 * text, bitSide),
+            QRect(cell.right() + 6, cell.top(), 10 * g.text, g.bitSide),
             Qt::AlignLeft | Qt::AlignVCenter,
             QStringLiteral("位 bit %1: 和 sum %2%3").arg(k).arg(sum > 0 ? "+" : "").arg(sum));
     }
-    // The legend.
-    const int legendTop = top + 16 * side + text + 6;
-    int x = gridLeft;
+}
+
+void NetworkWidget::DrawLegend(QPainter& painter, const Geometry& g,
+                               const LabPalette& colours) const {
+    const int top = g.LegendTop();
+    const int t = g.text;
+    int x = g.gridLeft;
     for (int sum = -8; sum <= 8; sum += 2) {
-        painter.fillRect(QRect(x, legendTop, text, text), SumColour(sum));
-        painter.setPen(ink);
-        painter.drawText(QRect(x + text + 2, legendTop, 2 * text, text),
-                         Qt::AlignLeft | Qt::AlignVCenter, QString::number(sum));
-        x += 3 * text;
+        painter.fillRect(QRect(x, top, t, t), colours.Sum(sum));
+        painter.setPen(colours.ink);
+        painter.drawText(QRect(x + t + 2, top, 2 * t, t), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::number(sum));
+        x += 3 * t;
     }
-    painter.fillRect(QRect(x, legendTop, text, text), ClearBit);
+    painter.fillRect(QRect(x, top, t, t), colours.clear);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(FixedPoint);
-    painter.drawPolygon(QPolygon({QPoint(x + text, legendTop), QPoint(x + text / 2, legendTop),
-                                  QPoint(x + text, legendTop + text / 2)}));
-    painter.setPen(ink);
-    painter.drawText(QRect(x + text + 4, legendTop, 12 * text, text),
-                     Qt::AlignLeft | Qt::AlignVCenter,
+    painter.setBrush(colours.fixedPoint);
+    painter.drawPolygon(
+        QPolygon({QPoint(x + t, top), QPoint(x + t / 2, top), QPoint(x + t, top + t / 2)}));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(colours.ink);
+    painter.drawText(QRect(x + t + 4, top, 12 * t, t), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("S盒不动点 S-box fixed point"));
+}
+
+// ---------------------------------------------------------------- accessibility
+
+void NetworkWidget::UpdateAccessibleText() {
+    QString text = QStringLiteral("输入列 column in %1; ").arg(Hex2(network_.in));
+    if (network_.firedUnit >= 0) {
+        text += QStringLiteral("单元 unit %1 的和 sum %2 (fires); ")
+                    .arg(Hex2(network_.firedUnit))
+                    .arg(network_.matchSums[static_cast<std::size_t>(network_.firedUnit)]);
+    }
+    QStringList sums;
+    for (int k = 0; k < 8; ++k) {
+        sums << QString::number(network_.outputSums[static_cast<std::size_t>(k)]);
+    }
+    text += QStringLiteral("输出 out %1, 输出和 output sums %2")
+                .arg(Hex2(network_.out), sums.join(QStringLiteral(", ")));
+    setAccessibleDescription(text);
 }
 
 }  // namespace jiami

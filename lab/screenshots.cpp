@@ -13,8 +13,9 @@
 #include <QTest>
 #include <iostream>
 
-#include "lab/aggregate_runner.h"
+#include "lab/avalanche_view.h"
 #include "lab/bit_grid_widget.h"
+#include "lab/block_index_box.h"
 #include "lab/lab_window.h"
 
 namespace {
@@ -54,10 +55,10 @@ int main(int argc, char* argv[]) {
     auto* views = window.findChild<QTabWidget*>(QStringLiteral("views"));
     auto* source = window.findChild<QComboBox*>(QStringLiteral("source"));
     auto* input = window.findChild<QLineEdit*>(QStringLiteral("blockInput"));
-    auto* index = window.findChild<QSpinBox*>(QStringLiteral("blockIndex"));
+    auto* index = window.findChild<jiami::BlockIndexBox*>(QStringLiteral("blockIndex"));
     source->setCurrentIndex(1);
     input->setText(QStringLiteral("春眠不觉"));
-    index->setValue(2);  // 5 rounds with the built-in schedule
+    index->SetValue(2);  // 5 rounds with the built-in schedule
 
     // The rounds: step 4 shown, bit 19 of step 3 chosen.
     auto* next = window.findChild<QPushButton*>(QStringLiteral("next"));
@@ -86,7 +87,8 @@ int main(int argc, char* argv[]) {
     avalancheTabs->setCurrentIndex(1);
     auto* start = window.findChild<QPushButton*>(QStringLiteral("startAggregate"));
     Click(start, start->rect().center());
-    if (!QTest::qWaitFor([&] { return !window.Aggregate().Running(); }, 60000)) {
+    auto* avalanche = window.findChild<jiami::AvalancheView*>(QStringLiteral("avalancheView"));
+    if (!QTest::qWaitFor([&] { return !avalanche->Measuring(); }, 60000)) {
         std::cerr << "jiami-lab-screenshots: the measurement did not finish\n";
         return 1;
     }

@@ -25,8 +25,9 @@
 #include "cipher/process_wide.h"
 #include "commands/commands.h"
 #include "commands/text_buffer.h"
-#include "lab/aggregate_runner.h"
+#include "lab/avalanche_view.h"
 #include "lab/bit_grid_widget.h"
+#include "lab/block_index_box.h"
 #include "lab/byte_picture.h"
 #include "lab/chart_widget.h"
 #include "lab/command_line.h"
@@ -101,7 +102,8 @@ class Lab {
     void SetHex(const QString& hex, int index, TraceDirection direction) const {
         Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(0);
         Find<QLineEdit>(QStringLiteral("blockInput"))->setText(hex);
-        Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        Find<BlockIndexBox>(QStringLiteral("blockIndex"))
+            ->SetValue(static_cast<std::uint64_t>(index));
         Find<QComboBox>(QStringLiteral("direction"))
             ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
     }
@@ -228,11 +230,13 @@ void LabWindowTest::gridsAreTheTrace() {
         Click(lab.Find<QPushButton>(QStringLiteral("yfButton")),
               lab.Find<QPushButton>(QStringLiteral("yfButton"))->rect().center());
         QCOMPARE(lab.Find<QComboBox>(QStringLiteral("direction"))->currentIndex(), 1);
-        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))
+            ->SetValue(static_cast<std::uint64_t>(index));
     } else {
         lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(source);
         lab.Find<QLineEdit>(QStringLiteral("blockInput"))->setText(input);
-        lab.Find<QSpinBox>(QStringLiteral("blockIndex"))->setValue(index);
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))
+            ->SetValue(static_cast<std::uint64_t>(index));
         lab.Find<QComboBox>(QStringLiteral("direction"))
             ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
     }
@@ -241,8 +245,8 @@ void LabWindowTest::gridsAreTheTrace() {
     std::copy_n(block.constData(), BlockSize, in.begin());
     const BlockTrace expected =
         TraceBlock(*BuildKeyTables(key), in, static_cast<std::uint64_t>(index), direction);
-    QCOMPARE(window.Trace().rounds, expected.rounds);
-    QCOMPARE(window.StepGrids().size(), expected.steps.size());
+    QCOMPARE(window.Session().Trace().rounds, expected.rounds);
+    QCOMPARE(window.Session().Grids().size(), expected.steps.size());
     for (std::size_t s = 0; s < expected.steps.size(); ++s) {
         const TraceStep& step = expected.steps[s];
         // What the strip paints for state s.
@@ -256,7 +260,11 @@ void LabWindowTest::gridsAreTheTrace() {
                 QCOMPARE(grid.Bit(r, c), ((step.block[static_cast<std::size_t>(r)] >> c) & 1) == 1);
             }
             if (step.layer == TraceLayer::Substitute) {
-                QCOMPARE(window.Trace().steps[s].columns[static_cast<std::size_t>(c)].firedUnit,
+                QCOMPARE(window.Session()
+                             .Trace()
+                             .steps[s]
+                             .columns[static_cast<std::size_t>(c)]
+                             .firedUnit,
                          step.columns[static_cast<std::size_t>(c)].firedUnit);
             }
         }
@@ -295,13 +303,13 @@ void LabWindowTest::clickingABitLightsItsDependencies() {
     lab.SetHex(QStringLiteral("0011223344556677"), index, direction);
 
     ClickBit(lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(state)), bit);
-    QCOMPARE(window.CurrentStep(), state);
+    QCOMPARE(window.Session().Step(), state);
     const auto key = BuildKeyTables(CipherKey{});
     const DependencyMap map = TraceDependencies(*key, static_cast<std::uint64_t>(index), direction);
     const auto influence =
         TraceBitInfluence(*key, static_cast<std::uint64_t>(index), direction, state, bit);
     const int states = static_cast<int>(map.layers.size());
-    QCOMPARE(static_cast<int>(window.StepGrids().size()), states);
+    QCOMPARE(static_cast<int>(window.Session().Grids().size()), states);
     for (int s = 0; s < states; ++s) {
         const StateGrid& grid =
             lab.Find<BitGridWidget>(QStringLiteral("stripGrid%1").arg(s))->Grid();
@@ -323,7 +331,7 @@ void LabWindowTest::clickingABitLightsItsDependencies() {
              std::uint64_t{1} << 5);
     Click(lab.Find<QPushButton>(QStringLiteral("clearSelection")),
           lab.Find<QPushButton>(QStringLiteral("clearSelection"))->rect().center());
-    for (const StateGrid& grid : window.StepGrids()) {
+    for (const StateGrid& grid : window.Session().Grids()) {
         QCOMPARE(grid.lit | grid.chosen, std::uint64_t{0});
     }
 }
@@ -346,13 +354,14 @@ void LabWindowTest::flippingABitShowsTheDifferences() {
     QFETCH(jiami::TraceDirection, direction);
     QFETCH(int, bit);
     Lab lab(CipherKey{});
-    LabWindow& window = lab.Open();
+    lab.Open();
     lab.SetHex(hex, index, direction);
     lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(3);
-    QVERIFY(window.Avalanche() == nullptr);
+    const auto* view = lab.Find<AvalancheView>(QStringLiteral("avalancheView"));
+    QVERIFY(view->Avalanche() == nullptr);
 
     ClickBit(lab.Find<BitGridWidget>(QStringLiteral("flipGrid")), bit);
-    QVERIFY(window.Avalanche() != nullptr);
+    QVERIFY(view->Avalanche() != nullptr);
     // Both traces from the analysis, the second from the input with the bit flipped by hand.
     const auto key = BuildKeyTables(CipherKey{});
     const Block in = *ParseBlockHex(hex.toStdString());
@@ -377,8 +386,8 @@ void LabWindowTest::flippingABitShowsTheDifferences() {
              std::uint64_t{1} << bit);
     // Another block keeps the flipped bit and redraws the differences for it.
     lab.SetHex(QStringLiteral("0000000000000000"), index, direction);
-    QCOMPARE(window.Avalanche()->bit, bit);
-    QVERIFY(window.Avalanche()->original.steps.front().block == Block{});
+    QCOMPARE(view->Avalanche()->bit, bit);
+    QVERIFY(view->Avalanche()->original.steps.front().block == Block{});
 }
 
 void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking_data() {
@@ -404,9 +413,10 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     auto* cancel = lab.Find<QPushButton>(QStringLiteral("cancelAggregate"));
     auto* progress = lab.Find<QProgressBar>(QStringLiteral("aggregateProgress"));
     samples->setValue(samples->maximum());  // far more than any test waits for
+    const auto* avalanche = lab.Find<AvalancheView>(QStringLiteral("avalancheView"));
 
     Click(start, start->rect().center());
-    QVERIFY(window.Aggregate().Running());
+    QVERIFY(avalanche->Measuring());
     QVERIFY(!start->isEnabled());
     QVERIFY(cancel->isEnabled());
     if (waitForProgress) {
@@ -416,8 +426,8 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     lab.Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(0);
     auto* next = lab.Find<QPushButton>(QStringLiteral("next"));
     Click(next, next->rect().center());
-    QCOMPARE(window.CurrentStep(), 1);
-    QVERIFY(window.Aggregate().Running());
+    QCOMPARE(window.Session().Step(), 1);
+    QVERIFY(avalanche->Measuring());
     if (closeInstead) {
         lab.Close();  // cancels and waits for the threads; nothing is left running
         return;
@@ -429,12 +439,12 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     } else {
         Click(cancel, cancel->rect().center());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 20000);
-    QVERIFY(window.Aggregate().Result().cancelled);
+    QTRY_VERIFY_WITH_TIMEOUT(!avalanche->Measuring(), 20000);
+    QVERIFY(avalanche->Measured().cancelled);
     // A cancelled run shows what it measured, unless that was for another key.
     QCOMPARE(lab.Find<HeatMapWidget>(QStringLiteral("heatMap"))->HasMatrix(),
-             !changeKey && window.Aggregate().Result().samples > 0);
-    QVERIFY(window.Aggregate().Result().samples < static_cast<std::uint64_t>(samples->maximum()));
+             !changeKey && avalanche->Measured().samples > 0);
+    QVERIFY(avalanche->Measured().samples < static_cast<std::uint64_t>(samples->maximum()));
     QVERIFY(start->isEnabled());
     QVERIFY(!cancel->isEnabled());
     QVERIFY(
@@ -443,8 +453,8 @@ void LabWindowTest::cancelledMeasurementLeavesTheWindowWorking() {
     // A measurement after the cancelled one runs to its end.
     samples->setValue(20000);
     Click(start, start->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.Aggregate().Running(), 60000);
-    const AvalancheStatistics& result = window.Aggregate().Result();
+    QTRY_VERIFY_WITH_TIMEOUT(!avalanche->Measuring(), 60000);
+    const AvalancheStatistics& result = avalanche->Measured();
     QVERIFY(!result.cancelled);
     QCOMPARE(result.samples, std::uint64_t{20000});
     QCOMPARE(progress->value(), progress->maximum());
@@ -514,9 +524,9 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
     }
 
     TryKey(lab, seed, schedule);
-    QVERIFY(window.Key().UsingSessionKey());
+    QVERIFY(window.Session().Key().UsingSessionKey());
     const Block in = *ParseBlockHex("1122334455667788");
-    QVERIFY(window.Trace().Result() ==
+    QVERIFY(window.Session().Trace().Result() ==
             TraceBlock(*BuildKeyTables(sessionKey), in, 4, TraceDirection::Encrypt).Result());
 
     // Encrypt, run now, uses the settings' key: its yf.txt is the settings' key's ciphertext.
@@ -533,13 +543,13 @@ void LabWindowTest::sessionKeyLeavesTheFileCommandsKey() {
 
     Click(lab.Find<QPushButton>(QStringLiteral("settingsKey")),
           lab.Find<QPushButton>(QStringLiteral("settingsKey"))->rect().center());
-    QVERIFY(!window.Key().UsingSessionKey());
-    QVERIFY(window.Trace().Result() ==
+    QVERIFY(!window.Session().Key().UsingSessionKey());
+    QVERIFY(window.Session().Trace().Result() ==
             TraceBlock(*BuildKeyTables(settingsKey), in, 4, TraceDirection::Encrypt).Result());
 
     // A key that is not one is refused, naming what is expected; the key stays.
     TryKey(lab, QStringLiteral("4294967296"), schedule);
-    QVERIFY(!window.Key().UsingSessionKey());
+    QVERIFY(!window.Session().Key().UsingSessionKey());
     QVERIFY(ShownTexts(window).join(u'\n').contains(QStringLiteral("4294967295")));
 }
 
@@ -558,7 +568,7 @@ void LabWindowTest::exportsTheViewAndCopiesTheTrace() {
     }
     window.findChild<QAction*>(QStringLiteral("copyTrace"))->trigger();
     const QString text = QGuiApplication::clipboard()->text();
-    for (const TraceStep& step : window.Trace().steps) {
+    for (const TraceStep& step : window.Session().Trace().steps) {
         QVERIFY(text.contains(QString::fromStdString(BlockHex(step.block))));
     }
     QVERIFY(text.startsWith(QStringLiteral("block 1, encrypt, 2 rounds (schedule digit 1)")));
@@ -677,15 +687,15 @@ void LabWindowTest::invalidSettingsAreShownAndNamed() {
     QTRY_COMPARE(lab.errors.size(), 1);
     QVERIFY2(lab.errors.front().contains(QStringLiteral("jiami.conf")),
              qPrintable(lab.errors.front()));
-    QVERIFY(!window.Key().HasSettingsKey());
+    QVERIFY(!window.Session().Key().HasSettingsKey());
     QVERIFY(lab.Find<QLabel>(QStringLiteral("keyLabel"))
                 ->text()
                 .contains(QStringLiteral("built-in key")));
     lab.SetHex(QStringLiteral("0123456789abcdef"), 0, TraceDirection::Encrypt);
-    QVERIFY(window.Trace().Result() == TraceBlock(*BuildKeyTables(CipherKey{}),
-                                                  *ParseBlockHex("0123456789abcdef"), 0,
-                                                  TraceDirection::Encrypt)
-                                           .Result());
+    QVERIFY(window.Session().Trace().Result() == TraceBlock(*BuildKeyTables(CipherKey{}),
+                                                            *ParseBlockHex("0123456789abcdef"), 0,
+                                                            TraceDirection::Encrypt)
+                                                     .Result());
 }
 
 void LabWindowTest::exportErrorsAreShown() {
@@ -724,7 +734,7 @@ void LabWindowTest::blockInputErrorsAreShown() {
     QFETCH(QStringList, shown);
     Lab lab(CipherKey{});
     LabWindow& window = lab.Open();
-    const Block before = window.Trace().steps.front().block;
+    const Block before = window.Session().Trace().steps.front().block;
     if (fileExists) {
         test::WriteFile(lab.Drive() / PlaintextFileName, input.toStdString());
     }
@@ -736,7 +746,7 @@ void LabWindowTest::blockInputErrorsAreShown() {
     for (const QString& part : shown) {
         QVERIFY2(error.contains(part), qPrintable(error));
     }
-    QVERIFY(window.Trace().steps.front().block == before);
+    QVERIFY(window.Session().Trace().steps.front().block == before);
     QVERIFY(lab.errors.isEmpty());
 }
 
@@ -766,7 +776,7 @@ void LabWindowTest::hexBlockShownAsTextStaysTheSame() {
     lab.SetHex(hex, 0, TraceDirection::Encrypt);
     lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(1);
     QCOMPARE(lab.Find<QLineEdit>(QStringLiteral("blockInput"))->text(), text);
-    QCOMPARE(QString::fromStdString(BlockHex(window.Trace().steps.front().block)), hex);
+    QCOMPARE(QString::fromStdString(BlockHex(window.Session().Trace().steps.front().block)), hex);
     QCOMPARE(lab.Find<QLabel>(QStringLiteral("inputError"))->text().isEmpty(), typable);
 }
 

@@ -23,6 +23,9 @@ class BytePictureWidget : public QWidget {
     explicit BytePictureWidget(QWidget* parent = nullptr);
     void SetPicture(const QImage& picture, const QString& caption);
     const QImage& Picture() const noexcept { return picture_; }
+    // Where the picture is drawn: whole pixels per byte while it fits, so that equal blocks look
+    // equal; shrunk to fit otherwise.
+    QRect PictureRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -31,6 +34,8 @@ class BytePictureWidget : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QRect CaptionRect() const;
+
     QImage picture_;
     QString caption_;
 };

@@ -1,0 +1,279 @@
+// SPDX-License-Identifier: MIT
+#include "lab/avalanche_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <bit>
+#include <limits>
+#include <thread>
+
+#include "lab/background_runner.h"
+#include "lab/bit_grid_widget.h"
+#include "lab/chart_widget.h"
+#include "lab/heat_map_widget.h"
+#include "lab/lab_widgets.h"
+
+namespace jiami {
+
+AvalancheView::AvalancheView(LabSession& session, QWidget* parent)
+    : LabView(session, parent), runner_(new BackgroundRunner(this)) {
+    setObjectName(QStringLiteral("avalancheView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("avalancheTabs"));
+    tabs->addTab(CreateOneBlockPage(), QStringLiteral("一个分组 One block"));
+    tabs->addTab(CreateManyBlocksPage(), QStringLiteral("多个分组 Many blocks"));
+    layout->addWidget(tabs);
+
+    connect(runner_, &BackgroundRunner::Progress, this, &AvalancheView::ShowProgress);
+    connect(runner_, &BackgroundRunner::Failed, aggregateInfo_, &QLabel::setText);
+    connect(runner_, &BackgroundRunner::Finished, this, &AvalancheView::MeasuringEnded);
+    connect(&session_, &LabSession::KeyChanged, this, &AvalancheView::KeyChanged);
+    RefreshOn(&LabSession::TraceChanged);
+}
+
+bool AvalancheView::Measuring() const noexcept {
+    return runner_->Running();
+}
+
+QWidget* AvalancheView::CreateOneBlockPage() {
+    auto* single = new QWidget;
+    auto* layout = new QVBoxLayout(single);
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(
+        new QLabel(QStringLiteral("点击输入的一位把它翻转 (click an input bit to flip it)")));
+    flipGrid_ = new BitGridWidget(false);
+    flipGrid_->setObjectName(QStringLiteral("flipGrid"));
+    left->addWidget(flipGrid_, 1);
+    top->addLayout(left, 2);
+    differenceChart_ = NewChart(QStringLiteral("differenceChart"));
+    top->addWidget(differenceChart_, 3);
+    layout->addLayout(top, 1);
+    flipInfo_ = WrappingLabel();
+    layout->addWidget(flipInfo_);
+    differenceStrip_ = new GridStrip(QStringLiteral("differenceGrid"));
+    layout->addWidget(differenceStrip_);
+    connect(flipGrid_, &BitGridWidget::BitClicked, this, &AvalancheView::FlipBit);
+    connect(differenceStrip_, &GridStrip::BitClicked, this,
+            [this](int state, int) { session_.SetStep(state); });
+    return single;
+}
+
+QWidget* AvalancheView::CreateManyBlocksPage() {
+    auto* aggregate = new QWidget;
+    auto* layout = new QVBoxLayout(aggregate);
+    auto* control = new QHBoxLayout;
+    samples_ = new QSpinBox;
+    samples_->setObjectName(QStringLiteral("samples"));
+    samples_->setRange(1000, std::numeric_limits<int>::max());
+    samples_->setSingleStep(100000);
+    samples_->setValue(1'000'000);
+    samples_->setGroupSeparatorShown(true);
+    sacRounds_ = new QSpinBox;
+    sacRounds_->setObjectName(QStringLiteral("sacRounds"));
+    sacRounds_->setRange(1, MaxRoundCount);
+    sacRounds_->setValue(2);
+    start_ = new QPushButton(QStringLiteral("计算 Measure"));
+    start_->setObjectName(QStringLiteral("startAggregate"));
+    cancel_ = new QPushButton(QStringLiteral("取消 Cancel"));
+    cancel_->setObjectName(QStringLiteral("cancelAggregate"));
+    cancel_->setEnabled(false);
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("aggregateProgress"));
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    control->addWidget(new QLabel(QStringLiteral("随机分组数 samples")));
+    control->addWidget(samples_);
+    control->addWidget(new QLabel(QStringLiteral("矩阵的轮数 SAC rounds")));
+    control->addWidget(sacRounds_);
+    control->addWidget(start_);
+    control->addWidget(cancel_);
+    control->addWidget(progress_, 1);
+    layout->addLayout(control);
+    aggregateInfo_ = WrappingLabel();
+    aggregateInfo_->setObjectName(QStringLiteral("aggregateInfo"));
+    layout->addWidget(aggregateInfo_);
+    auto* charts = new QHBoxLayout;
+    meanChart_ = NewChart(QStringLiteral("meanChart"));
+    charts->addWidget(meanChart_, 1);
+    heatMap_ = new HeatMapWidget;
+    heatMap_->setObjectName(QStringLiteral("heatMap"));
+    charts->addWidget(heatMap_, 1);
+    layout->addLayout(charts, 1);
+    connect(start_, &QPushButton::clicked, this, &AvalancheView::StartMeasuring);
+    connect(cancel_, &QPushButton::clicked, runner_, &BackgroundRunner::Cancel);
+    return aggregate;
+}
+
+// ---------------------------------------------------------------- one block
+
+void AvalancheView::FlipBit(int bit) {
+    flipBit_ = bit;
+    Refresh();
+}
+
+void AvalancheView::Refresh() {
+    StateGrid input = session_.Grids().front();
+    input.lit = 0;
+    input.chosen = flipBit_ >= 0 ? std::uint64_t{1} << flipBit_ : 0;
+    input.title = QStringLiteral("输入 input");
+    flipGrid_->SetGrid(input);
+    if (flipBit_ < 0) {
+        differenceStrip_->SetGrids({}, -1);
+        differenceChart_->SetModel(ChartModel{});
+        flipInfo_->setText(QStringLiteral("还没有翻转任何一位 (no bit flipped yet)"));
+        return;
+    }
+    const BlockTrace& trace = session_.Trace();
+    avalanche_ = TraceAvalanche(session_.Key().Tables(), session_.CurrentBlock(), trace.blockIndex,
+                                flipBit_, trace.direction);
+    const std::vector<StateGrid> grids = DifferenceGrids(avalanche_);
+    const int states = static_cast<int>(grids.size());
+    differenceStrip_->SetGrids(grids, -1);
+    ChartModel chart;
+    chart.title = QStringLiteral("每步不同的位数 differing bits per step");
+    chart.xTitle = QStringLiteral("步 step");
+    chart.yTitle = QStringLiteral("不同的位 bits");
+    chart.xMin = 0;
+    chart.xMax = states - 1;
+    chart.yMax = 64;
+    chart.yStep = 16;
+    ChartSeries bars{
+        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, ChartSeries::Measured, {}};
+    for (int s = 0; s < states; ++s) {
+        bars.points.emplace_back(s,
+                                 std::popcount(avalanche_.difference[static_cast<std::size_t>(s)]));
+    }
+    chart.series.push_back(bars);
+    chart.series.push_back({QStringLiteral("理想 ideal 32"),
+                            ChartSeries::Dashed,
+                            ChartSeries::Ideal,
+                            {QPointF(-0.5, 32), QPointF(states - 0.5, 32)}});
+    differenceChart_->SetModel(chart);
+    const int changed = std::popcount(avalanche_.difference.back());
+    flipInfo_->setText(
+        QStringLiteral("翻转输入位 %1: 输出有 %2 位不同 (理想约 32) "
+                       "(input bit %1 flipped: %2 output bits differ; ideal about 32). "
+                       "下面每步标出不同的位 (below: the differing bits of every step).")
+            .arg(flipBit_)
+            .arg(changed));
+}
+
+// ---------------------------------------------------------------- many blocks
+
+void AvalancheView::StartMeasuring() {
+    AvalancheOptions options;
+    options.samples = static_cast<std::uint64_t>(samples_->value());
+    options.sacRounds = sacRounds_->value();
+    options.direction = session_.Direction();
+    // The window's thread keeps a core of its own.
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.threads = cores > 1 ? cores - 1 : 1;
+    const int keyVersion = session_.KeyVersion();
+    runner_->Start([this, options, keyVersion,
+                    key = session_.Key().SharedTables()](BackgroundRunner::Control& control) {
+        AvalancheOptions run = options;
+        run.cancel = control.CancelFlag();
+        run.progress = [&control](std::uint64_t done, std::uint64_t total) {
+            control.Progress(done, total);
+        };
+        auto result = std::make_shared<AvalancheStatistics>(MeasureAvalanche(*key, run));
+        return [this, result, keyVersion, direction = options.direction] {
+            ShowMeasured(*result, keyVersion, direction);
+        };
+    });
+    start_->setEnabled(false);
+    cancel_->setEnabled(true);
+    progress_->setValue(0);
+    aggregateInfo_->setText(
+        QStringLiteral("计算中… measuring %1 random blocks at every round count")
+            .arg(options.samples));
+}
+
+void AvalancheView::ShowProgress(quint64 done, quint64 total) {
+    if (total > 0) {
+        progress_->setValue(static_cast<int>(1000 * done / total));
+    }
+}
+
+void AvalancheView::MeasuringEnded() {
+    start_->setEnabled(true);
+    cancel_->setEnabled(false);
+}
+
+void AvalancheView::ShowMeasured(const AvalancheStatistics& result, int keyVersion,
+                                 TraceDirection direction) {
+    measured_ = result;
+    if (keyVersion != session_.KeyVersion()) {
+        progress_->setValue(0);
+        aggregateInfo_->setText(QStringLiteral(
+            "已取消: 密钥已更换 (cancelled: the key changed); 请重新计算 measure again"));
+        return;
+    }
+    if (result.samples == 0) {
+        aggregateInfo_->setText(QStringLiteral("已取消 (cancelled before any block was measured)"));
+        progress_->setValue(0);
+        return;
+    }
+    if (!result.cancelled) {
+        progress_->setValue(1000);
+    }
+    aggregateInfo_->setText(
+        (result.cancelled
+             ? QStringLiteral("已取消, 只有 %1 个样本 (cancelled: %1 samples measured). ")
+             : QStringLiteral("%1 个样本 (%1 samples). "))
+            .arg(result.samples) +
+        (direction == TraceDirection::Encrypt ? QStringLiteral("加密 encrypting. ")
+                                              : QStringLiteral("解密 decrypting. ")) +
+        QStringLiteral(
+            "每个样本: 一个随机分组和翻转一位后的分组 (each sample: a random block and the "
+            "same block with one bit flipped); 理想为 32 位 (ideal: 32 bits)."));
+
+    ChartModel chart;
+    chart.title = QStringLiteral("平均改变的输出位数 mean output bits changed");
+    chart.xTitle = QStringLiteral("轮数 rounds");
+    chart.yTitle = QStringLiteral("改变的位 bits changed");
+    chart.xMin = 1;
+    chart.xMax = MaxRoundCount;
+    chart.yMax = 40;
+    chart.yStep = 8;
+    ChartSeries means{QStringLiteral("平均 mean"), ChartSeries::Line, ChartSeries::Measured, {}};
+    for (const RoundAvalanche& r : result.byRounds) {
+        means.points.emplace_back(r.rounds, r.meanChangedBits);
+    }
+    chart.series.push_back(means);
+    chart.series.push_back({QStringLiteral("理想 ideal 32"),
+                            ChartSeries::Dashed,
+                            ChartSeries::Ideal,
+                            {QPointF(1, 32), QPointF(MaxRoundCount, 32)}});
+    meanChart_->SetModel(chart);
+
+    SacMatrix matrix;
+    for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 64; ++j) {
+            matrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                result.SacProbability(i, j);
+        }
+    }
+    heatMap_->SetMatrix(matrix,
+                        QStringLiteral("严格雪崩矩阵 SAC matrix, %1 轮 rounds: 行 = 翻转的输入位 "
+                                       "(row: flipped input bit)")
+                            .arg(result.sacRounds));
+}
+
+// A measurement still running belongs to the old key: it is cancelled and its result not shown.
+void AvalancheView::KeyChanged() {
+    runner_->Cancel();
+    heatMap_->Clear(QStringLiteral("严格雪崩矩阵 SAC matrix: 未计算 not measured"));
+    meanChart_->SetModel(ChartModel{});
+    aggregateInfo_->setText(QStringLiteral("密钥已更换 (key changed): 请重新计算 measure again"));
+}
+
+}  // namespace jiami

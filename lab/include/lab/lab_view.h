@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+// A tab of the lab: one view of the session, drawn from it. A view names the session's signals
+// that concern it (RefreshOn); a change marks it out of date, and it draws itself again at once
+// when it is on show, else when it is next shown, so that hidden views cost nothing.
+#pragma once
+
+#include <QWidget>
+
+#include "lab/lab_session.h"
+
+namespace jiami {
+
+class LabView : public QWidget {
+    Q_OBJECT
+
+  public:
+    explicit LabView(LabSession& session, QWidget* parent = nullptr);
+
+  protected:
+    // Draws the view from the session and the view's own controls.
+    virtual void Refresh() = 0;
+
+    // Refresh when `signal` of the session comes.
+    template <typename Signal>
+    void RefreshOn(Signal signal) {
+        connect(&session_, signal, this, &LabView::Stale);
+    }
+    // The view is out of date: refreshed now when it is on show, else when next shown.
+    void Stale();
+
+    void showEvent(QShowEvent* event) override;
+
+    LabSession& session_;
+
+  private:
+    bool stale_ = true;
+};
+
+}  // namespace jiami

@@ -1,0 +1,24 @@
+// SPDX-License-Identifier: MIT
+#include "lab/lab_view.h"
+
+namespace jiami {
+
+LabView::LabView(LabSession& session, QWidget* parent) : QWidget(parent), session_(session) {}
+
+void LabView::Stale() {
+    stale_ = true;
+    if (isVisible()) {
+        stale_ = false;
+        Refresh();
+    }
+}
+
+void LabView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_) {
+        stale_ = false;
+        Refresh();
+    }
+}
+
+}  // namespace jiami

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+#include "lab/patterns_view.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "commands/commands.h"
+#include "commands/files.h"
+#include "lab/background_runner.h"
+#include "lab/byte_picture.h"
+#include "lab/lab_widgets.h"
+
+namespace jiami {
+
+namespace {
+
+// Files the lab reads whole: the text area's own capacity.
+constexpr std::size_t MaxFileBytes = 16u << 20;
+// Files at least this large are encrypted and searched for repeats off the window's thread.
+constexpr std::size_t BackgroundBytes = 1u << 20;
+
+}  // namespace
+
+PatternsView::PatternsView(LabSession& session, QWidget* parent)
+    : LabView(session, parent), runner_(new BackgroundRunner(this)) {
+    setObjectName(QStringLiteral("patternsView"));
+    auto* layout = new QVBoxLayout(this);
+    auto* control = new QHBoxLayout;
+    file_ = new QLineEdit;
+    file_->setObjectName(QStringLiteral("patternFile"));
+    file_->setReadOnly(true);
+    auto* browse = new QPushButton(QStringLiteral("打开… Open"));
+    browse->setObjectName(QStringLiteral("patternBrowse"));
+    auto* example = new QPushButton(QStringLiteral("示例图 Example picture"));
+    example->setObjectName(QStringLiteral("patternExample"));
+    width_ = new QSpinBox;
+    width_->setObjectName(QStringLiteral("pictureWidth"));
+    width_->setRange(8, 4096);
+    width_->setValue(ExamplePictureWidth);
+    control->addWidget(new QLabel(QStringLiteral("文件 file")));
+    control->addWidget(file_, 1);
+    control->addWidget(browse);
+    control->addWidget(example);
+    control->addWidget(new QLabel(QStringLiteral("宽 width (字节 bytes)")));
+    control->addWidget(width_);
+    layout->addLayout(control);
+    auto* pictures = new QHBoxLayout;
+    plainPicture_ = new BytePictureWidget;
+    plainPicture_->setObjectName(QStringLiteral("plainPicture"));
+    cipherPicture_ = new BytePictureWidget;
+    cipherPicture_->setObjectName(QStringLiteral("cipherPicture"));
+    pictures->addWidget(plainPicture_);
+    pictures->addWidget(cipherPicture_);
+    layout->addLayout(pictures, 1);
+    info_ = WrappingLabel();
+    info_->setObjectName(QStringLiteral("patternInfo"));
+    layout->addWidget(info_);
+    connect(browse, &QPushButton::clicked, this, &PatternsView::BrowseFile);
+    connect(example, &QPushButton::clicked, this, &PatternsView::ShowExamplePicture);
+    connect(width_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
+    connect(runner_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
+    RefreshOn(&LabSession::KeyChanged);
+    ShowExamplePicture();
+}
+
+// The whole blocks encrypted as the file commands would, block i with index i (a tail of fewer
+// than 8 bytes stays as it is), and the repeated blocks of both.
+PatternsView::Result PatternsView::Compute(const KeyTables& key, const std::string& bytes) {
+    Result result;
+    const std::size_t blocks = bytes.size() / BlockSize;
+    result.cipher = bytes;
+    EncryptBlocks(key, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                  reinterpret_cast<std::uint8_t*>(result.cipher.data()), blocks, 0);
+    result.plain =
+        FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(bytes.data()), blocks * BlockSize);
+    result.encrypted = FindBlockPatterns(
+        reinterpret_cast<const std::uint8_t*>(result.cipher.data()), blocks * BlockSize);
+    return result;
+}
+
+void PatternsView::ShowExamplePicture() {
+    bytes_ = ExamplePictureBytes();
+    file_->setText(QStringLiteral("示例图: 太阳下的房子 (example: a house under the sun)"));
+    {
+        const QSignalBlocker blocker(width_);
+        width_->setValue(ExamplePictureWidth);
+    }
+    Stale();
+}
+
+void PatternsView::BrowseFile() {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
+                                                      FromPath(session_.Drive()));
+    if (!file.isEmpty()) {
+        ShowFile(ToPath(file));
+    }
+}
+
+bool PatternsView::ShowFile(const std::filesystem::path& file) {
+    try {
+        // A FIFO or a device would hold the window until someone writes to it: refused at once.
+        InputFile in(file, InputFile::Accept::RegularFile);
+        std::optional<std::string> bytes = ReadWholeFile(in, MaxFileBytes);
+        if (!bytes) {
+            session_.ReportError(
+                QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
+            return false;
+        }
+        bytes_ = std::move(*bytes);
+    } catch (const std::exception& e) {
+        session_.ReportError(FileErrorText(file, e));
+        return false;
+    }
+    file_->setText(FromPath(file));
+    Stale();
+    return true;
+}
+
+// A new width only draws the pictures again; the ciphertext and its counts stay.
+void PatternsView::DrawPictures() {
+    const int width = width_->value();
+    plainPicture_->SetPicture(BytePicture(bytes_, width),
+                              QStringLiteral("明文的字节 plaintext bytes (%1)").arg(bytes_.size()));
+    cipherPicture_->SetPicture(
+        BytePicture(cipher_, width),
+        QStringLiteral("加密后 encrypted, 第 i 块用序号 i (block i with index i)"));
+}
+
+void PatternsView::Refresh() {
+    if (bytes_.size() < BackgroundBytes) {
+        runner_->Drop();
+        ShowResult(Compute(session_.Key().Tables(), bytes_));
+        return;
+    }
+    cipher_.clear();
+    DrawPictures();
+    info_->setText(QStringLiteral("计算中… (encrypting and counting repeated blocks)"));
+    runner_->Start(
+        [this, key = session_.Key().SharedTables(), bytes = bytes_](BackgroundRunner::Control&) {
+            auto result = std::make_shared<Result>(Compute(*key, bytes));
+            return [this, result] { ShowResult(std::move(*result)); };
+        });
+}
+
+void PatternsView::ShowResult(Result result) {
+    cipher_ = std::move(result.cipher);
+    DrawPictures();
+    const std::size_t blocks = bytes_.size() / BlockSize;
+    QStringList distances;
+    for (const auto& [distance, count] : result.encrypted.distances) {
+        if (distances.size() == 6) {
+            distances << QStringLiteral("…");
+            break;
+        }
+        distances << QStringLiteral("%1: %2").arg(distance).arg(count);
+    }
+    QString text =
+        QStringLiteral(
+            "%1 块 blocks. 明文中重复的块 repeated plaintext blocks: %2. 密文中重复的块 repeated "
+            "ciphertext blocks: %3 (距离 distance: 个数 count — %4). "
+            "相同的明文块轮数相同时密文也相同: 序号相差 7 的倍数时总是如此, 轮数表中数字相同时也是 "
+            "(equal plaintext blocks with the same round count give equal ciphertext: always at a "
+            "distance of a multiple of 7, and wherever the schedule repeats a digit; flat areas "
+            "still show).")
+            .arg(blocks)
+            .arg(result.plain.repeatedBlocks)
+            .arg(result.encrypted.repeatedBlocks)
+            .arg(distances.isEmpty() ? QStringLiteral("—") : distances.join(QStringLiteral(", ")));
+    if (bytes_.size() % BlockSize != 0) {
+        text += QStringLiteral(
+                    " 末尾 %1 字节不足一块, 未加密 (the last %1 bytes are not a whole block "
+                    "and are shown as they are).")
+                    .arg(bytes_.size() % BlockSize);
+    }
+    info_->setText(text);
+}
+
+}  // namespace jiami
