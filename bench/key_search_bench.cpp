@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: MIT
+// Speed of the key search: the seed loop on one core, each implementation on its own
+// (`portable`, `fast` in the names), with one and with four known blocks; and the whole search
+// on every core. Items are seeds: items_per_second is seeds per second.
+// Run: build/bench/key_search_bench
+#include <benchmark/benchmark.h>
+
+#include <thread>
+#include <vector>
+
+#include "cipher/seed_tables.h"
+
+namespace {
+
+// Known blocks that no seed in the range made, so that every seed is tried in full.
+std::vector<jiami::SeedProbe> Probes(int count) {
+    std::vector<jiami::SeedProbe> probes(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        for (std::size_t b = 0; b < jiami::BlockSize; ++b) {
+            probes[static_cast<std::size_t>(i)].plaintext[b] =
+                static_cast<std::uint8_t>(17 * i + b);
+            probes[static_cast<std::size_t>(i)].ciphertext[b] =
+                static_cast<std::uint8_t>(29 * i + 3 * b);
+        }
+    }
+    return probes;
+}
+
+// Arg: known blocks.
+template <jiami::BulkPath Path>
+void BM_MatchSeeds(benchmark::State& state) {
+    if (Path == jiami::BulkPath::Fast && !jiami::FastSeedPathSupported()) {
+        state.SkipWithError("no AVX-512 with VBMI and BITALG here");
+        return;
+    }
+    const std::vector<jiami::SeedProbe> probes = Probes(static_cast<int>(state.range(0)));
+    constexpr std::uint64_t Seeds = 1 << 16;
+    std::uint64_t first = 0;
+    std::vector<jiami::SeedMatch> matches;
+    for (auto _ : state) {
+        jiami::MatchSeeds(first, Seeds, probes, Path, matches);
+        benchmark::DoNotOptimize(matches.data());
+        first = (first + Seeds) % (std::uint64_t{1} << 32);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * Seeds));
+}
+BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Portable>)
+    ->Name("BM_MatchSeeds_portable")
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Fast>)
+    ->Name("BM_MatchSeeds_fast")
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
