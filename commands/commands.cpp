@@ -74,6 +74,10 @@ void RejectWhatWillNotFit(const TextBuffer& textBuffer, const std::filesystem::p
 
 }  // namespace
 
+std::span<const std::string_view> DemonstrationLines() {
+    return SampleLines;
+}
+
 void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& drive,
                         const CipherKey& key, std::shared_ptr<const KeyTables>& keyTables) {
     const std::filesystem::path sample = drive / PlaintextFileName;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
+#include <string_view>
 
 #include "cipher/cipher.h"
 #include "commands/text_buffer.h"
@@ -26,6 +28,10 @@ void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& dri
 
 // The number of bytes in the file, every byte counted (a Ctrl-Z byte too).
 std::uint64_t CountTextLength(const std::filesystem::path& path);
+
+// The seven lines Encrypt adds to the text: the demonstration text (a heading, a poem and a
+// date), in GBK.
+std::span<const std::string_view> DemonstrationLines();
 
 // Saves the text buffer and the sample lines as "xf.txt", pads it with 1 to 8 spaces to whole
 // blocks, shows it with its length and encrypts it into "yf.txt", adding the status lines.
