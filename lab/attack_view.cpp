@@ -1,0 +1,870 @@
+// SPDX-License-Identifier: MIT
+#include "lab/attack_view.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <thread>
+
+#include "analysis/block_bits.h"
+#include "commands/commands.h"
+#include "commands/files.h"
+#include "commands/gbk.h"
+#include "lab/background_runner.h"
+#include "lab/heat_map_widget.h"
+#include "lab/lab_widgets.h"
+
+namespace jiami {
+
+namespace {
+
+// Files the lab reads whole: the text area's own capacity.
+constexpr std::size_t MaxFileBytes = 16u << 20;
+// What the view shows of a long ciphertext (its first and last blocks) and of a long text.
+constexpr std::size_t HeadBlocks = 16;
+constexpr std::size_t TailBlocks = 48;
+constexpr std::size_t ShownTextBytes = 64 * 1024;
+// Samples for each of the 1- and 2-round matrices: enough for a steady picture in a moment.
+constexpr std::uint64_t SacSamples = 256 * 1024;
+// Keys the all-0xFF block is tried under, besides the session's and the secret.
+constexpr int RandomKeysTried = 20;
+
+enum Source { DemonstrationSource, FileSource };
+// The seed ranges offered, as powers of two; the last is every seed.
+constexpr int ScopeBits[] = {24, 26, 28, FullSeedBits};
+
+QString Number(std::uint64_t n) {
+    return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
+}
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A rate for people: "35.2 百万 million".
+QString Rate(double perSecond) {
+    if (perSecond >= 1e6) {
+        return QStringLiteral("%1 百万 million").arg(perSecond / 1e6, 0, 'f', 1);
+    }
+    return QStringLiteral("%1").arg(perSecond, 0, 'f', 0);
+}
+
+QString HexRow(std::size_t index, const std::string& bytes, std::size_t at) {
+    QString row = QStringLiteral("%1 ").arg(index, 6);
+    for (std::size_t i = at; i < std::min(at + BlockSize, bytes.size()); ++i) {
+        row += QStringLiteral(" %1").arg(static_cast<std::uint8_t>(bytes[i]), 2, 16, QChar(u'0'));
+    }
+    return row;
+}
+
+// Block by block, with its index; the first and last blocks of a long ciphertext.
+QString HexLines(const std::string& bytes) {
+    const std::size_t rows = (bytes.size() + BlockSize - 1) / BlockSize;
+    QStringList lines;
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (rows > HeadBlocks + TailBlocks && r == HeadBlocks) {
+            lines << QStringLiteral(
+                         "    …  (共 %1 块, 只显示首尾 %1 blocks in all, the first "
+                         "and last shown)")
+                         .arg(rows);
+            r = rows - TailBlocks;
+        }
+        lines << HexRow(r, bytes, r * BlockSize);
+    }
+    return lines.join(u'\n');
+}
+
+QString GbkText(const std::string& bytes) {
+    const std::u16string text = GbkToUtf16(std::string_view(bytes).substr(0, ShownTextBytes));
+    QString shown = QString::fromStdU16String(text);
+    if (bytes.size() > ShownTextBytes) {
+        shown += QStringLiteral("\n… (只显示前 64 KiB the first 64 KiB shown)");
+    }
+    return shown;
+}
+
+QPlainTextEdit* ReadOnlyText(const QString& name, bool fixedPitch) {
+    auto* edit = new QPlainTextEdit;
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    if (fixedPitch) {
+        edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+    return edit;
+}
+
+QLabel* NamedLabel(const QString& name, const QString& text = {}) {
+    QLabel* label = PlainLabel(text);
+    label->setObjectName(name);
+    return label;
+}
+
+Block AllOnes() {
+    Block ones;
+    ones.fill(0xFF);
+    return ones;
+}
+
+unsigned BackgroundThreads() {
+    // The window's thread keeps a core of its own.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? cores - 1 : 1;
+}
+
+// The share of the matrix's cells at exactly 0 (an output bit the flip never reaches) and
+// within 0.4 .. 0.6 (about as often as chance).
+struct SacShares {
+    double never = 0;
+    double fair = 0;
+};
+
+SacShares Shares(const AvalancheStatistics& s) {
+    int never = 0;
+    int fair = 0;
+    for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 64; ++j) {
+            const double p = s.SacProbability(i, j);
+            never += p == 0;
+            fair += p >= 0.4 && p <= 0.6;
+        }
+    }
+    return {never / 4096.0, fair / 4096.0};
+}
+
+SacMatrix Matrix(const AvalancheStatistics& s) {
+    SacMatrix matrix;
+    for (int i = 0; i < 64; ++i) {
+        for (int j = 0; j < 64; ++j) {
+            matrix[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+                s.SacProbability(i, j);
+        }
+    }
+    return matrix;
+}
+
+}  // namespace
+
+AttackView::AttackView(LabSession& session, std::function<std::filesystem::path()> panelFile,
+                       QWidget* parent)
+    : LabView(session, parent),
+      random_(std::random_device{}()),
+      plaintext_(DemonstrationPlaintext()),
+      panelFile_(std::move(panelFile)),
+      search_(new BackgroundRunner(this)),
+      sac_(new BackgroundRunner(this)) {
+    setObjectName(QStringLiteral("attackView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("attackTabs"));
+    tabs->addTab(CreateSearchPage(), QStringLiteral("搜索密钥 Key search"));
+    tabs->addTab(CreateWeaknessPage(), QStringLiteral("两个弱点 Two weaknesses"));
+    layout->addWidget(tabs);
+
+    connect(search_, &BackgroundRunner::Progress, this, &AttackView::ShowProgress);
+    connect(search_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
+    connect(search_, &BackgroundRunner::Finished, this, &AttackView::SearchEnded);
+    connect(sac_, &BackgroundRunner::Progress, this, [this](quint64 done, quint64 total) {
+        sacInfo_->setText(QStringLiteral("测量中… measuring: %1 %").arg(100 * done / total));
+    });
+    connect(sac_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
+    connect(sac_, &BackgroundRunner::Finished, this, [this] { sacStart_->setEnabled(true); });
+    // A measurement of the old key's tables is dropped; the fixed points are drawn again.
+    connect(&session_, &LabSession::KeyChanged, this, [this] {
+        sac_->Drop();
+        sacStart_->setEnabled(true);
+        sacOne_->Clear(QStringLiteral("1 轮 round: 未测量 not measured"));
+        sacTwo_->Clear(QStringLiteral("2 轮 rounds: 未测量 not measured"));
+        sacInfo_->setText(QStringLiteral("密钥已更换 (key changed): 请重新测量 measure again"));
+        allOnes_->clear();
+    });
+    RefreshOn(&LabSession::KeyChanged);
+    NewSecret();
+}
+
+bool AttackView::Searching() const noexcept {
+    return search_->Running();
+}
+
+bool AttackView::MeasuringSac() const noexcept {
+    return sac_->Running();
+}
+
+// ---------------------------------------------------------------- the search page
+
+QWidget* AttackView::CreateSearchPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+
+    auto* setup = new QHBoxLayout;
+    source_ = new QComboBox;
+    source_->setObjectName(QStringLiteral("attackSource"));
+    source_->addItems(
+        {QStringLiteral("示范文本 the demonstration text"), QStringLiteral("文件 a file")});
+    known_ = new QComboBox;
+    known_->setObjectName(QStringLiteral("attackKnown"));
+    known_->addItems({QStringLiteral("末尾的示范文本 the demonstration text at its end"),
+                      QStringLiteral("开头 56 字节 its first 56 bytes")});
+    known_->setToolTip(
+        QStringLiteral("攻击者知道的明文 (what the attacker knows of the plaintext)"));
+    scope_ = new QComboBox;
+    scope_->setObjectName(QStringLiteral("attackScope"));
+    for (int bits : ScopeBits) {
+        scope_->addItem(
+            bits == FullSeedBits
+                ? QStringLiteral("全部 2^32 个种子 all 2^32 seeds")
+                : QStringLiteral("演示 2^%1 个种子 demonstration: 2^%1 seeds").arg(bits));
+    }
+    scope_->setCurrentIndex(1);
+    newSecret_ = new QPushButton(QStringLiteral("新的秘密 New secret"));
+    newSecret_->setObjectName(QStringLiteral("newSecret"));
+    setup->addWidget(new QLabel(QStringLiteral("明文 plaintext")));
+    setup->addWidget(source_);
+    setup->addWidget(new QLabel(QStringLiteral("已知 known")));
+    setup->addWidget(known_);
+    setup->addStretch();
+    layout->addLayout(setup);
+
+    auto* filePanel = new QWidget;
+    filePanel->setObjectName(QStringLiteral("attackFilePanel"));
+    auto* fileRow = new QHBoxLayout(filePanel);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    file_ = new QLineEdit;
+    file_->setObjectName(QStringLiteral("attackFile"));
+    file_->setReadOnly(true);
+    auto* xf = new QPushButton(QStringLiteral("xf.txt"));
+    xf->setObjectName(QStringLiteral("attackXf"));
+    auto* panel = new QPushButton(QStringLiteral("分组面板的文件 the block panel's file"));
+    panel->setObjectName(QStringLiteral("attackPanelFile"));
+    panel->setVisible(static_cast<bool>(panelFile_));
+    auto* browse = new QPushButton(QStringLiteral("浏览… Browse"));
+    browse->setObjectName(QStringLiteral("attackBrowse"));
+    fileRow->addWidget(new QLabel(QStringLiteral("文件 file")));
+    fileRow->addWidget(file_, 1);
+    fileRow->addWidget(xf);
+    fileRow->addWidget(panel);
+    fileRow->addWidget(browse);
+    layout->addWidget(filePanel);
+    filePanel->hide();
+
+    auto* run = new QHBoxLayout;
+    start_ = new QPushButton(QStringLiteral("开始 Start"));
+    start_->setObjectName(QStringLiteral("startSearch"));
+    cancel_ = new QPushButton(QStringLiteral("取消 Cancel"));
+    cancel_->setObjectName(QStringLiteral("cancelSearch"));
+    cancel_->setEnabled(false);
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("searchProgress"));
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    run->addWidget(new QLabel(QStringLiteral("范围 range")));
+    run->addWidget(scope_);
+    run->addWidget(newSecret_);
+    run->addWidget(start_);
+    run->addWidget(cancel_);
+    run->addWidget(progress_, 1);
+    layout->addLayout(run);
+    status_ = WrappingLabel();
+    status_->setObjectName(QStringLiteral("searchStatus"));
+    layout->addWidget(status_);
+    range_ = WrappingLabel();
+    range_->setObjectName(QStringLiteral("secretRange"));
+    layout->addWidget(range_);
+
+    auto* splitter = new QSplitter;
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QHBoxLayout;
+    auto* cipherColumn = new QVBoxLayout;
+    cipherColumn->addWidget(new QLabel(QStringLiteral("密文 ciphertext (块 block: 字节 bytes)")));
+    ciphertext_ = ReadOnlyText(QStringLiteral("attackCiphertext"), true);
+    cipherColumn->addWidget(ciphertext_);
+    texts->addLayout(cipherColumn, 1);
+    auto* plainColumn = new QVBoxLayout;
+    plainColumn->addWidget(
+        new QLabel(QStringLiteral("用找到的密钥解密 decrypted with the key found")));
+    decrypted_ = ReadOnlyText(QStringLiteral("attackDecrypted"), false);
+    plainColumn->addWidget(decrypted_);
+    texts->addLayout(plainColumn, 1);
+    leftLayout->addLayout(texts, 1);
+
+    auto* keys = new QGroupBox(QStringLiteral("密钥 Keys"));
+    auto* grid = new QGridLayout(keys);
+    grid->addWidget(PlainLabel(QStringLiteral("种子 seed")), 0, 1);
+    grid->addWidget(PlainLabel(QStringLiteral("轮数表 schedule")), 0, 2);
+    grid->addWidget(PlainLabel(QStringLiteral("找到的 found")), 1, 0);
+    grid->addWidget(PlainLabel(QStringLiteral("秘密的 secret")), 2, 0);
+    foundSeed_ = NamedLabel(QStringLiteral("foundSeed"));
+    foundSchedule_ = NamedLabel(QStringLiteral("foundSchedule"));
+    secretSeed_ = NamedLabel(QStringLiteral("secretSeed"));
+    secretSchedule_ = NamedLabel(QStringLiteral("secretSchedule"));
+    for (QLabel* label : {foundSeed_, foundSchedule_, secretSeed_, secretSchedule_}) {
+        label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    grid->addWidget(foundSeed_, 1, 1);
+    grid->addWidget(foundSchedule_, 1, 2);
+    grid->addWidget(secretSeed_, 2, 1);
+    grid->addWidget(secretSchedule_, 2, 2);
+    grid->setColumnStretch(2, 1);
+    verdict_ = WrappingLabel();
+    verdict_->setObjectName(QStringLiteral("attackVerdict"));
+    grid->addWidget(verdict_, 3, 0, 1, 3);
+    leftLayout->addWidget(keys);
+    splitter->addWidget(left);
+
+    why_ = WrappingLabel();
+    why_->setObjectName(QStringLiteral("whyItFalls"));
+    why_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    why_->setMargin(6);
+    auto* whyScroll = new QScrollArea;
+    whyScroll->setWidget(why_);
+    whyScroll->setWidgetResizable(true);
+    whyScroll->setMinimumWidth(260);
+    splitter->addWidget(whyScroll);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    connect(source_, &QComboBox::currentIndexChanged, this, [this, filePanel](int source) {
+        filePanel->setVisible(source == FileSource);
+        PlaintextChosen(source);
+    });
+    connect(known_, &QComboBox::currentIndexChanged, this, &AttackView::NewSecret);
+    connect(scope_, &QComboBox::currentIndexChanged, this, &AttackView::NewSecret);
+    connect(newSecret_, &QPushButton::clicked, this, &AttackView::NewSecret);
+    connect(xf, &QPushButton::clicked, this,
+            [this] { UseFile(session_.Drive() / PlaintextFileName); });
+    connect(panel, &QPushButton::clicked, this, [this] {
+        const std::filesystem::path file = panelFile_();
+        if (file.empty()) {
+            session_.ReportError(QStringLiteral(
+                "分组面板还没有选文件 (the block panel has no file: choose 文件 file there)"));
+            return;
+        }
+        UseFile(file);
+    });
+    connect(browse, &QPushButton::clicked, this, &AttackView::BrowseFile);
+    connect(start_, &QPushButton::clicked, this, &AttackView::StartSearch);
+    connect(cancel_, &QPushButton::clicked, search_, &BackgroundRunner::Cancel);
+    return page;
+}
+
+void AttackView::PlaintextChosen(int source) {
+    if (source == DemonstrationSource) {
+        plaintext_ = DemonstrationPlaintext();
+        NewSecret();
+        return;
+    }
+    // A file comes in: the one named before, else the block panel's, else the drive's xf.txt.
+    std::filesystem::path file = ToPath(file_->text());
+    if (file.empty() && panelFile_) {
+        file = panelFile_();
+    }
+    if (file.empty()) {
+        file = session_.Drive() / PlaintextFileName;
+    }
+    if (!UseFile(file)) {
+        const QSignalBlocker blocker(source_);
+        source_->setCurrentIndex(DemonstrationSource);
+        file_->parentWidget()->hide();
+        plaintext_ = DemonstrationPlaintext();
+        NewSecret();
+    }
+}
+
+void AttackView::BrowseFile() {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
+                                                      FromPath(session_.Drive()));
+    if (!file.isEmpty()) {
+        UseFile(ToPath(file));
+    }
+}
+
+bool AttackView::UseFile(const std::filesystem::path& file) {
+    std::string previous = std::move(plaintext_);
+    try {
+        // A FIFO or a device would hold the window until someone writes to it: refused at once.
+        InputFile in(file, InputFile::Accept::RegularFile);
+        std::optional<std::string> bytes = ReadWholeFile(in, MaxFileBytes);
+        if (!bytes) {
+            plaintext_ = std::move(previous);
+            session_.ReportError(
+                QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
+            return false;
+        }
+        plaintext_ = std::move(*bytes);
+    } catch (const std::exception& e) {
+        plaintext_ = std::move(previous);
+        session_.ReportError(FileErrorText(file, e));
+        return false;
+    }
+    if (!NewSecret()) {
+        plaintext_ = std::move(previous);
+        NewSecret();
+        return false;
+    }
+    file_->setText(FromPath(file));
+    if (source_->currentIndex() != FileSource) {
+        const QSignalBlocker blocker(source_);
+        source_->setCurrentIndex(FileSource);
+        file_->parentWidget()->show();
+    }
+    return true;
+}
+
+bool AttackView::NewSecret() {
+    // A search still running belongs to the old secret: cancelled, its result dropped.
+    search_->Drop();
+    SearchEnded();
+    const int bits = ScopeBits[std::max(0, scope_->currentIndex())];
+    const auto known = known_->currentIndex() == 0 ? KnownPlaintext::DemonstrationAtEnd
+                                                   : KnownPlaintext::FirstBytes;
+    try {
+        model_ = std::make_unique<AttackModel>(DrawAttackSecret(bits, random_), plaintext_, known);
+    } catch (const std::exception& e) {
+        if (!model_) {
+            // The demonstration text always has blocks to search: only a file can get here.
+            model_ = std::make_unique<AttackModel>(DrawAttackSecret(bits, random_),
+                                                   DemonstrationPlaintext(), known);
+        }
+        session_.ReportError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    progress_->setValue(0);
+    status_->setText(QStringLiteral(
+        "按 开始 搜索密钥 (press 开始 Start to search for the key; the secret stays hidden "
+        "until the search ends)"));
+    ShowCase();
+    ShowKeys();
+    ShowWhy();
+    return true;
+}
+
+void AttackView::ShowCase() {
+    const SeedRange& range = model_->Range();
+    if (range.Size() == std::uint64_t{1} << FullSeedBits) {
+        range_->setText(QStringLiteral(
+            "秘密密钥: 随机种子 (0 到 4294967295 中任意一个) 和随机轮数表, 都隐藏. 搜索全部 2^32 "
+            "个种子, 这台 15 核的机器约需一分钟 (the secret key: a random seed, any of all 2^32, "
+            "and a random schedule, both hidden. The search covers every seed: about a minute "
+            "of a whole 15-core machine)."));
+    } else {
+        const int bits = static_cast<int>(std::log2(static_cast<double>(range.Size())));
+        range_->setText(
+            QStringLiteral(
+                "演示: 秘密种子是在 %1 到 %2 (2^%3 个种子, 全部的 1/%4) 中随机抽取的, 搜索只覆盖这"
+                "个范围; 轮数表随机, 都隐藏 (demonstration: the secret seed was drawn at random "
+                "from seeds %1 to %2, 2^%3 seeds, 1/%4 of them all, and the search covers that "
+                "range only; the schedule is random; both hidden).")
+                .arg(Number(range.first), Number(range.last))
+                .arg(bits)
+                .arg(Number((std::uint64_t{1} << FullSeedBits) / range.Size())));
+    }
+    ciphertext_->setPlainText(HexLines(model_->Ciphertext()));
+}
+
+// ---------------------------------------------------------------- the search
+
+void AttackView::StartSearch() {
+    const std::shared_ptr<const AttackCase> attack = model_->Case();
+    const unsigned threads = BackgroundThreads();
+    search_->Start([this, attack, threads](BackgroundRunner::Control& control) {
+        KeySearchOptions options;
+        options.threads = threads;
+        options.cancel = control.CancelFlag();
+        options.progress = [&control](const KeySearchProgress& progress) {
+            control.Progress(progress.seedsSearched, progress.seedsTotal);
+        };
+        auto result = std::make_shared<KeySearchResult>(SearchAttack(*attack, options));
+        return [this, result, attack] { ShowResult(std::move(*result), attack); };
+    });
+    searchClock_.start();
+    EnableSetup(false);
+    progress_->setValue(0);
+    status_->setText(QStringLiteral("搜索中… searching %1 seeds on %2 threads")
+                         .arg(Number(attack->range.Size()))
+                         .arg(threads));
+}
+
+void AttackView::ShowProgress(quint64 done, quint64 total) {
+    if (total == 0) {
+        return;
+    }
+    progress_->setValue(static_cast<int>(1000 * done / total));
+    const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000;
+    if (seconds <= 0 || done == 0) {
+        return;
+    }
+    rate_ = static_cast<double>(done) / seconds;
+    status_->setText(QStringLiteral("已搜索 %1 / %2 个种子 (seeds searched) · 每秒 %3 个 (per "
+                                    "second) · 还需约 %4 (about that left)")
+                         .arg(Number(done), Number(total), Rate(rate_),
+                              Utf8(DurationText(static_cast<double>(total - done) / rate_))));
+    ShowWhy();
+}
+
+void AttackView::ShowResult(KeySearchResult result, std::shared_ptr<const AttackCase> searched) {
+    if (searched != model_->Case()) {
+        return;  // a new secret came meanwhile
+    }
+    if (result.seedsSearched > 0 && result.seconds > 0) {
+        rate_ = result.SeedsPerSecond();
+    }
+    const QString path =
+        result.path == BulkPath::Fast ? QStringLiteral("AVX-512") : QStringLiteral("portable");
+    QString text = result.cancelled
+                       ? QStringLiteral(
+                             "已取消: 搜索了 %1 / %2 个种子, 秘密仍然隐藏 (cancelled after %1 of "
+                             "%2 seeds; the secret stays hidden). ")
+                             .arg(Number(result.seedsSearched), Number(result.seeds.Size()))
+                       : QStringLiteral("搜索完毕 (searched): %1 个种子 seeds. ")
+                             .arg(Number(result.seedsSearched));
+    text += QStringLiteral("%1, %2 个线程 threads (%3), 每秒 %4 个种子 (seeds per second).")
+                .arg(Utf8(DurationText(result.seconds)))
+                .arg(result.threads)
+                .arg(path, Rate(rate_));
+    if (!result.cancelled) {
+        progress_->setValue(1000);
+    }
+    model_->Finish(std::move(result));
+    status_->setText(text);
+    ShowKeys();
+    ShowWhy();
+}
+
+void AttackView::SearchEnded() {
+    EnableSetup(true);
+}
+
+// While a search runs, only 取消 Cancel: the secret, the plaintext and the range stay.
+void AttackView::EnableSetup(bool enabled) {
+    for (QWidget* setup : {static_cast<QWidget*>(source_), static_cast<QWidget*>(known_),
+                           static_cast<QWidget*>(scope_), file_->parentWidget(),
+                           static_cast<QWidget*>(newSecret_), static_cast<QWidget*>(start_)}) {
+        setup->setEnabled(enabled);
+    }
+    cancel_->setEnabled(!enabled);
+}
+
+// The key found beside the secret; the secret only once revealed.
+void AttackView::ShowKeys() {
+    const std::optional<CipherKey> secret = model_->RevealedSecret();
+    if (secret) {
+        secretSeed_->setText(QString::number(secret->seed));
+        secretSchedule_->setText(QString::fromStdString(ScheduleText(secret->RoundSchedule)));
+    } else {
+        secretSeed_->setText(QStringLiteral("隐藏 hidden"));
+        secretSchedule_->setText(
+            QStringLiteral("隐藏 hidden (搜索结束后揭晓 revealed when the "
+                           "search ends)"));
+    }
+    const std::optional<KeySearchResult>& result = model_->Result();
+    const CandidateKey* found = model_->FoundSecret();
+    if (found == nullptr && result && !result->candidates.empty()) {
+        found = &result->candidates.front();
+    }
+    if (found == nullptr) {
+        foundSeed_->setText(QStringLiteral("—"));
+        foundSchedule_->setText(QStringLiteral("—"));
+        decrypted_->setPlainText(
+            result ? QStringLiteral("(没有找到密钥 no key found)")
+                   : QStringLiteral("(搜索找到密钥后显示 shown once the search finds the key)"));
+        if (!result) {
+            verdict_->clear();
+        } else if (result->cancelled) {
+            verdict_->setText(
+                QStringLiteral("还没有找到密钥: 再按 开始 从头搜索 (no key found yet: 开始 Start "
+                               "searches again)"));
+        } else {
+            verdict_->setText(
+                QStringLiteral("范围里没有密钥能把密文变成已知的明文: 已知的明文不对 (no key in "
+                               "the range turns the ciphertext into the known text: what is "
+                               "known is wrong%1)")
+                    .arg(model_->Case()->known == KnownPlaintext::DemonstrationAtEnd
+                             ? QStringLiteral(", 这个明文的末尾不是示范文本 (this plaintext does "
+                                              "not end with the demonstration text)")
+                             : QString()));
+        }
+        return;
+    }
+    foundSeed_->setText(QString::number(found->seed));
+    foundSchedule_->setText(QString::fromStdString(ScheduleText(found->schedule)));
+    const std::string text = model_->DecryptWith(*found);
+    decrypted_->setPlainText(GbkText(text));
+    QStringList verdict;
+    if (result->candidates.size() > 1) {
+        verdict << QStringLiteral("有 %1 个密钥符合已知的明文 (%1 keys fit what is known).")
+                       .arg(result->candidates.size());
+    }
+    if (secret) {
+        verdict << (model_->FoundSecret() != nullptr
+                        ? QStringLiteral("找到的密钥就是秘密密钥 ✓ (the key found is the secret).")
+                        : QStringLiteral(
+                              "找到的密钥不是秘密密钥 (the key found is not the secret)."));
+    }
+    const int unknown =
+        static_cast<int>(std::count(found->schedule.begin(), found->schedule.end(), UnknownDigit));
+    if (unknown > 0) {
+        verdict << QStringLiteral(
+                       "%1 位数字未知: 那几类分组没有已知的明文, 显示为 ? (%1 digits unknown: no "
+                       "known block of their classes; those blocks show as ?).")
+                       .arg(unknown);
+    }
+    verdict << (text == model_->Plaintext()
+                    ? QStringLiteral("解密结果与明文逐字节相同 (it decrypts to the plaintext, byte "
+                                     "for byte).")
+                    : QStringLiteral("解密结果与明文不同 (it does not decrypt to the plaintext)."));
+    verdict_->setText(verdict.join(u' '));
+}
+
+// Why the cipher falls, with the numbers and the rate measured.
+void AttackView::ShowWhy() {
+    QString text = QStringLiteral(
+        "为什么能破解 Why it falls\n\n"
+        "密钥是 32 位种子加 7 位数字 (the key is a 32-bit seed and seven digits): "
+        "2^32 × 10^7 ≈ 4.3 × 10^16 个密钥 (keys, about 2^55.3).\n\n"
+        "但第 d 位数字只作用于序号除以 7 余 d 的分组 (but digit d acts only on the blocks whose "
+        "index is d mod 7). 每个种子在一个已知分组上试一次, 十种轮数一次得到 (each seed is "
+        "tried once on a known block, all ten round counts in one pass); 其余的数字每类试 10 次 "
+        "(the other digits: 10 trials per class). 所以只需 (so it takes) 2^32 个种子 seeds + "
+        "70 次数字试验 digit trials ≈ 4.3 × 10^9, 而不是 (not) 4.3 × 10^16.\n\n"
+        "已知的明文 (the known plaintext): 窗口的 加密 在每个明文末尾加上同一段示范文本, 约 100 "
+        "字节, 覆盖全部 7 类 (the window's 加密 ends every plaintext with the same demonstration "
+        "text, about 100 bytes, covering all seven classes).\n\n");
+    if (rate_ <= 0) {
+        text += QStringLiteral(
+            "测得的速度: 尚未测量, 请开始一次搜索 (the rate: not measured yet; "
+            "start a search).");
+        why_->setText(text);
+        return;
+    }
+    auto at = [this](double keys) { return Utf8(DurationText(keys / rate_)); };
+    text += QStringLiteral(
+                "测得的速度 (the rate measured): 每秒 %1 个种子 (seeds per second).\n"
+                "按这个速度 (at that rate):\n")
+                .arg(Rate(rate_));
+    text += QStringLiteral("· 2^32 个种子 (every seed): %1\n").arg(at(std::ldexp(1.0, 32)));
+    text += QStringLiteral(
+                "· 不把数字分开, 2^32 × 10^7 个密钥 (every key, digits not split off): "
+                "%1\n")
+                .arg(at(std::ldexp(1.0, 32) * 1e7));
+    text +=
+        QStringLiteral("· 56 位密钥 (a 56-bit key, as DES's): %1\n").arg(at(std::ldexp(1.0, 56)));
+    text += QStringLiteral("· 64 位密钥 (a 64-bit key): %1\n").arg(at(std::ldexp(1.0, 64)));
+    text += QStringLiteral(
+                "· 128 位密钥 (a 128-bit key, as AES's): %1\n"
+                "  (宇宙约 1.4 × 10^10 年 the universe is about 1.4 × 10^10 years "
+                "old)")
+                .arg(at(std::ldexp(1.0, 128)));
+    why_->setText(text);
+}
+
+// ---------------------------------------------------------------- the weaknesses
+
+QWidget* AttackView::CreateWeaknessPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+
+    auto* ones = new QGroupBox(QStringLiteral("全 FF 分组不变 The all-0xFF block stays as it is"));
+    auto* onesLayout = new QVBoxLayout(ones);
+    onesLayout->addWidget(WrappingLabel(QStringLiteral(
+        "生成表的交换从不触及最后一个位置, 所以每个种子的 S 都保持 255, P 都保持第 63 位 (the "
+        "swaps that build the tables never reach the last position, so every seed's S keeps "
+        "255 and its P keeps bit 63). 全 FF 分组的每一列都是 255, 替换后仍是 255, 置换也不改变"
+        "全 1 的分组 (every column of the all-0xFF block is 255, which the substitution keeps, "
+        "and no permutation changes a block of ones): 任何密钥, 任何轮数, 密文都是明文 (under "
+        "every key and round count the ciphertext is the plaintext).")));
+    auto* onesButtons = new QHBoxLayout;
+    auto* tryOnes = new QPushButton(QStringLiteral("试一试 Try it"));
+    tryOnes->setObjectName(QStringLiteral("tryAllOnes"));
+    auto* showOnes = new QPushButton(QStringLiteral("放进分组 Put it in the block"));
+    showOnes->setObjectName(QStringLiteral("showAllOnes"));
+    showOnes->setToolTip(
+        QStringLiteral("在 轮 Rounds 中逐轮看它 (then follow it round by round in 轮 Rounds)"));
+    onesButtons->addWidget(tryOnes);
+    onesButtons->addWidget(showOnes);
+    onesButtons->addStretch();
+    onesLayout->addLayout(onesButtons);
+    allOnes_ = WrappingLabel();
+    allOnes_->setObjectName(QStringLiteral("allOnesResult"));
+    onesLayout->addWidget(allOnes_);
+    layout->addWidget(ones);
+
+    auto* fixed = new QGroupBox(QStringLiteral("S 的不动点 The fixed points of S"));
+    auto* fixedLayout = new QVBoxLayout(fixed);
+    fixedPoints_ = WrappingLabel();
+    fixedPoints_->setObjectName(QStringLiteral("fixedPoints"));
+    fixedLayout->addWidget(fixedPoints_);
+    auto* sacRow = new QHBoxLayout;
+    sacStart_ =
+        new QPushButton(QStringLiteral("测量 1 轮和 2 轮的 SAC Measure the 1- and 2-round SAC"));
+    sacStart_->setObjectName(QStringLiteral("measureSac"));
+    sacRow->addWidget(sacStart_);
+    sacRow->addStretch();
+    fixedLayout->addLayout(sacRow);
+    sacInfo_ = WrappingLabel();
+    sacInfo_->setObjectName(QStringLiteral("sacInfo"));
+    fixedLayout->addWidget(sacInfo_);
+    auto* maps = new QHBoxLayout;
+    sacOne_ = new HeatMapWidget;
+    sacOne_->setObjectName(QStringLiteral("sacOneRound"));
+    sacTwo_ = new HeatMapWidget;
+    sacTwo_->setObjectName(QStringLiteral("sacTwoRounds"));
+    sacOne_->Clear(QStringLiteral("1 轮 round: 未测量 not measured"));
+    sacTwo_->Clear(QStringLiteral("2 轮 rounds: 未测量 not measured"));
+    maps->addWidget(sacOne_, 1);
+    maps->addWidget(sacTwo_, 1);
+    fixedLayout->addLayout(maps, 1);
+    layout->addWidget(fixed, 1);
+
+    connect(tryOnes, &QPushButton::clicked, this, &AttackView::TryAllOnes);
+    connect(showOnes, &QPushButton::clicked, this, [this] { session_.SetBlock(AllOnes()); });
+    connect(sacStart_, &QPushButton::clicked, this, &AttackView::MeasureSac);
+    return page;
+}
+
+// The session's key and random keys, each at every round count, through the
+// cipher itself.
+void AttackView::TryAllOnes() {
+    std::vector<std::shared_ptr<const KeyTables>> keys{session_.Key().SharedTables()};
+    for (int k = 0; k < RandomKeysTried; ++k) {
+        keys.push_back(BuildKeyTables(CipherKey{static_cast<std::uint32_t>(random_()), {}}));
+    }
+    // Blocks 0..6 under the first schedule and 0..2 under the second: round counts 1 to 10.
+    constexpr std::array<int, ScheduleLength> Low{0, 1, 2, 3, 4, 5, 6};
+    constexpr std::array<int, ScheduleLength> High{7, 8, 9, 0, 0, 0, 0};
+    const Block ones = AllOnes();
+    int tried = 0;
+    int unchanged = 0;
+    for (const auto& key : keys) {
+        const KeyTables low(*key, Low);
+        const KeyTables high(*key, High);
+        for (int rounds = 1; rounds <= MaxRoundCount; ++rounds) {
+            const KeyTables& tables = rounds <= 7 ? low : high;
+            const std::uint64_t index =
+                static_cast<std::uint64_t>(rounds <= 7 ? rounds - 1 : rounds - 8);
+            Block out;
+            EncryptBlock(tables, ones.data(), out.data(), index);
+            ++tried;
+            unchanged += out == ones;
+        }
+    }
+    const KeyFacts& facts = session_.Facts();
+    allOnes_->setText(
+        QStringLiteral("%1 个密钥 × 10 种轮数 = %2 次加密 (%1 keys × 10 round counts = %2 "
+                       "encryptions: the session's key and %3 random ones): "
+                       "%4 次结果仍是 ffffffffffffffff (%4 gave ffffffffffffffff). 当前密钥: "
+                       "S(255) = %5, 第 63 位 → 第 %6 位 (the session's key: S(255) = %5, bit 63 "
+                       "goes to bit %6).")
+            .arg(keys.size())
+            .arg(tried)
+            .arg(RandomKeysTried)
+            .arg(unchanged)
+            .arg(facts.substitution[255])
+            .arg(session_.Key().Tables().Tables().InverseBitPermutation[63]));
+}
+
+void AttackView::MeasureSac() {
+    const int keyVersion = session_.KeyVersion();
+    const unsigned threads = BackgroundThreads();
+    sac_->Start([this, keyVersion, threads,
+                 key = session_.Key().SharedTables()](BackgroundRunner::Control& control) {
+        auto measure = [&](int rounds) {
+            AvalancheOptions options;
+            options.samples = SacSamples;
+            options.sacRounds = rounds;
+            options.threads = threads;
+            options.cancel = control.CancelFlag();
+            options.progress = [&control, rounds](std::uint64_t done, std::uint64_t total) {
+                control.Progress((rounds - 1) * total + done, 2 * total);
+            };
+            return MeasureAvalanche(*key, options);
+        };
+        auto one = std::make_shared<AvalancheStatistics>(measure(1));
+        auto two = std::make_shared<AvalancheStatistics>(measure(2));
+        return [this, one, two, keyVersion] { ShowSac(*one, *two, keyVersion); };
+    });
+    sacStart_->setEnabled(false);
+    sacInfo_->setText(QStringLiteral("测量中… measuring"));
+}
+
+void AttackView::ShowSac(const AvalancheStatistics& one, const AvalancheStatistics& two,
+                         int keyVersion) {
+    if (keyVersion != session_.KeyVersion()) {
+        return;
+    }
+    const SacShares first = Shares(one);
+    const SacShares second = Shares(two);
+    sacOne_->SetMatrix(Matrix(one), QStringLiteral("1 轮 round (行 = 翻转的输入位 row: the "
+                                                   "flipped input bit)"));
+    sacTwo_->SetMatrix(Matrix(two), QStringLiteral("2 轮 rounds (行 = 翻转的输入位 row: the "
+                                                   "flipped input bit)"));
+    sacInfo_->setText(
+        QStringLiteral("%1 个样本 (samples) 每个矩阵 each. 翻转一位后平均改变的输出位 (mean "
+                       "output bits changed by one flipped bit): 1 轮 %2, 2 轮 %3 (理想 ideal 32). "
+                       "从不翻转的格子 (cells the flip never reaches): 1 轮 %4 %, 2 轮 %5 %; "
+                       "接近一半的格子 (cells within 0.4-0.6): 1 轮 %6 %, 2 轮 %7 %.")
+            .arg(Number(one.samples))
+            .arg(one.byRounds[0].meanChangedBits, 0, 'f', 1)
+            .arg(two.byRounds[1].meanChangedBits, 0, 'f', 1)
+            .arg(100 * first.never, 0, 'f', 1)
+            .arg(100 * second.never, 0, 'f', 1)
+            .arg(100 * first.fair, 0, 'f', 1)
+            .arg(100 * second.fair, 0, 'f', 1));
+}
+
+void AttackView::Refresh() {
+    const KeyFacts& facts = session_.Facts();
+    const std::vector<int>& points = facts.sboxFixedPoints;
+    QStringList values;
+    for (int v : points) {
+        values << QStringLiteral("%1").arg(v, 2, 16, QChar(u'0'));
+    }
+    // A block whose eight columns are fixed points, through one substitution of the real tables.
+    Block block{};
+    for (int c = 0; c < 8 && !points.empty(); ++c) {
+        const int v = points[static_cast<std::size_t>(c) * points.size() / 8];
+        for (int r = 0; r < 8; ++r) {
+            block[static_cast<std::size_t>(r)] =
+                static_cast<std::uint8_t>(block[static_cast<std::size_t>(r)] | ((v >> r & 1) << c));
+        }
+    }
+    Block out;
+    ColumnSubstitute(session_.Key().Tables(), block.data(), out.data());
+    fixedPoints_->setText(
+        QStringLiteral(
+            "当前密钥的 S 有 %1 个不动点 S(v) = v (the session key's S has %1 fixed points): %2. "
+            "255 个值只交换 201 次, 约 53 个留在原处 (201 swaps of 255 values leave about 53 in "
+            "place). 值是不动点的一列经过替换不变 (a column whose value is a fixed point passes "
+            "a substitution unchanged): 随机的一列有 %3 % 的机会 (a random column: a %3 % "
+            "chance). 例如八列都是不动点的分组 (a block whose eight columns are fixed points) "
+            "%4 替换后是 (after the substitution) %5%6. 所以 2 轮的分组几乎没有混合, 下面的 1 轮"
+            "和 2 轮严格雪崩矩阵显示出来 (so blocks with 2 rounds barely mix, as the 1- and "
+            "2-round strict-avalanche matrices below show).")
+            .arg(points.size())
+            .arg(values.join(u' '))
+            .arg(100.0 * static_cast<double>(points.size()) / 256, 0, 'f', 1)
+            .arg(QString::fromStdString(BlockHex(block)), QString::fromStdString(BlockHex(out)))
+            .arg(out == block ? QStringLiteral(" (不变 unchanged)") : QString()));
+}
+
+}  // namespace jiami
