@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -57,12 +58,8 @@ QString Utf8(const std::string& text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// A rate for people: "35.2 百万 million".
 QString Rate(double perSecond) {
-    if (perSecond >= 1e6) {
-        return QStringLiteral("%1 百万 million").arg(perSecond / 1e6, 0, 'f', 1);
-    }
-    return QStringLiteral("%1").arg(perSecond, 0, 'f', 0);
+    return Number(static_cast<std::uint64_t>(std::llround(perSecond)));
 }
 
 QString HexRow(std::size_t index, const std::string& bytes, std::size_t at) {
@@ -227,12 +224,11 @@ QWidget* AttackView::CreateSearchPage() {
     scope_ = new QComboBox;
     scope_->setObjectName(QStringLiteral("attackScope"));
     for (int bits : ScopeBits) {
-        scope_->addItem(
-            bits == FullSeedBits
-                ? QStringLiteral("全部 2^32 个种子 all 2^32 seeds")
-                : QStringLiteral("演示 2^%1 个种子 demonstration: 2^%1 seeds").arg(bits));
+        scope_->addItem(bits == FullSeedBits
+                            ? QStringLiteral("全部 2^32 个种子 all 2^32 seeds")
+                            : QStringLiteral("演示 2^%1 个种子 2^%1 seeds").arg(bits));
     }
-    scope_->setCurrentIndex(1);
+    scope_->setCurrentIndex(0);
     newSecret_ = new QPushButton(QStringLiteral("新的秘密 New secret"));
     newSecret_->setObjectName(QStringLiteral("newSecret"));
     setup->addWidget(new QLabel(QStringLiteral("明文 plaintext")));
@@ -296,8 +292,12 @@ QWidget* AttackView::CreateSearchPage() {
     auto* cipherColumn = new QVBoxLayout;
     cipherColumn->addWidget(new QLabel(QStringLiteral("密文 ciphertext (块 block: 字节 bytes)")));
     ciphertext_ = ReadOnlyText(QStringLiteral("attackCiphertext"), true);
+    // Room for a row: the index and eight bytes, with the scroll bar.
+    ciphertext_->setMaximumWidth(ciphertext_->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                     40 +
+                                 ciphertext_->verticalScrollBar()->sizeHint().width());
     cipherColumn->addWidget(ciphertext_);
-    texts->addLayout(cipherColumn, 1);
+    texts->addLayout(cipherColumn);
     auto* plainColumn = new QVBoxLayout;
     plainColumn->addWidget(
         new QLabel(QStringLiteral("用找到的密钥解密 decrypted with the key found")));
@@ -338,7 +338,7 @@ QWidget* AttackView::CreateSearchPage() {
     auto* whyScroll = new QScrollArea;
     whyScroll->setWidget(why_);
     whyScroll->setWidgetResizable(true);
-    whyScroll->setMinimumWidth(260);
+    whyScroll->setMinimumWidth(why_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
     splitter->addWidget(whyScroll);
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
@@ -464,9 +464,9 @@ void AttackView::ShowCase() {
     if (range.Size() == std::uint64_t{1} << FullSeedBits) {
         range_->setText(QStringLiteral(
             "秘密密钥: 随机种子 (0 到 4294967295 中任意一个) 和随机轮数表, 都隐藏. 搜索全部 2^32 "
-            "个种子, 这台 15 核的机器约需一分钟 (the secret key: a random seed, any of all 2^32, "
-            "and a random schedule, both hidden. The search covers every seed: about a minute "
-            "of a whole 15-core machine)."));
+            "个种子, 整台机器也要几分钟, 旁边按测得的速度给出时间 (the secret key: a random seed, "
+            "any of all 2^32, and a random schedule, both hidden. The search covers every seed: "
+            "minutes of a whole machine; beside, the time at the rate measured)."));
     } else {
         const int bits = static_cast<int>(std::log2(static_cast<double>(range.Size())));
         range_->setText(
@@ -640,31 +640,29 @@ void AttackView::ShowKeys() {
 void AttackView::ShowWhy() {
     QString text = QStringLiteral(
         "为什么能破解 Why it falls\n\n"
-        "密钥是 32 位种子加 7 位数字 (the key is a 32-bit seed and seven digits): "
-        "2^32 × 10^7 ≈ 4.3 × 10^16 个密钥 (keys, about 2^55.3).\n\n"
-        "但第 d 位数字只作用于序号除以 7 余 d 的分组 (but digit d acts only on the blocks whose "
-        "index is d mod 7). 每个种子在一个已知分组上试一次, 十种轮数一次得到 (each seed is "
-        "tried once on a known block, all ten round counts in one pass); 其余的数字每类试 10 次 "
-        "(the other digits: 10 trials per class). 所以只需 (so it takes) 2^32 个种子 seeds + "
-        "70 次数字试验 digit trials ≈ 4.3 × 10^9, 而不是 (not) 4.3 × 10^16.\n\n"
+        "密钥: 32 位种子 + 7 位数字 (the key: a 32-bit seed and seven digits) = 2^32 × 10^7 ≈ "
+        "4.3 × 10^16 个密钥 keys.\n\n"
+        "第 d 位数字只作用于序号 mod 7 = d 的分组 (digit d acts only on the blocks whose index "
+        "is d mod 7): 每个种子只试一次, 一次得到全部十种轮数, 然后每类试 10 个数字 (each seed is "
+        "tried once, all ten round counts in one pass, then ten digits per class): 2^32 个种子 "
+        "seeds + 70 次试验 trials ≈ 4.3 × 10^9.\n\n"
         "已知的明文 (the known plaintext): 窗口的 加密 在每个明文末尾加上同一段示范文本, 约 100 "
         "字节, 覆盖全部 7 类 (the window's 加密 ends every plaintext with the same demonstration "
-        "text, about 100 bytes, covering all seven classes).\n\n");
+        "text: about 100 bytes, all seven classes).\n\n");
     if (rate_ <= 0) {
         text += QStringLiteral(
-            "测得的速度: 尚未测量, 请开始一次搜索 (the rate: not measured yet; "
-            "start a search).");
+            "测得的速度: 尚未测量, 请开始一次搜索 (the rate: not measured yet; start a search).");
         why_->setText(text);
         return;
     }
     auto at = [this](double keys) { return Utf8(DurationText(keys / rate_)); };
     text += QStringLiteral(
-                "测得的速度 (the rate measured): 每秒 %1 个种子 (seeds per second).\n"
+                "测得的速度 (the rate measured): 每秒 %1 个种子 (seeds per second). "
                 "按这个速度 (at that rate):\n")
                 .arg(Rate(rate_));
-    text += QStringLiteral("· 2^32 个种子 (every seed): %1\n").arg(at(std::ldexp(1.0, 32)));
+    text += QStringLiteral("· 2^32 个种子 seeds: %1\n").arg(at(std::ldexp(1.0, 32)));
     text += QStringLiteral(
-                "· 不把数字分开, 2^32 × 10^7 个密钥 (every key, digits not split off): "
+                "· 2^32 × 10^7 个密钥, 数字不分开 (keys, the digits not split off): "
                 "%1\n")
                 .arg(at(std::ldexp(1.0, 32) * 1e7));
     text +=
@@ -672,8 +670,7 @@ void AttackView::ShowWhy() {
     text += QStringLiteral("· 64 位密钥 (a 64-bit key): %1\n").arg(at(std::ldexp(1.0, 64)));
     text += QStringLiteral(
                 "· 128 位密钥 (a 128-bit key, as AES's): %1\n"
-                "  (宇宙约 1.4 × 10^10 年 the universe is about 1.4 × 10^10 years "
-                "old)")
+                "(宇宙约 1.4 × 10^10 年 the universe is about 1.4 × 10^10 years old)")
                 .arg(at(std::ldexp(1.0, 128)));
     why_->setText(text);
 }

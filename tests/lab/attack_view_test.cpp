@@ -255,7 +255,7 @@ void AttackViewTest::viewRevealsTheSecretOnlyAfterTheSearch() {
     view.resize(1000, 700);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
-    view.findChild<QComboBox*>(QStringLiteral("attackScope"))->setCurrentIndex(0);  // 2^24
+    // By default a range of 2^24 seeds, so that a class sees the search end.
     QCOMPARE(view.Model().Range().Size(), std::uint64_t{1} << 24);
 
     // The test finds the secret for itself, from what the view shows: the ciphertext.
