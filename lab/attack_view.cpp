@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <set>
 #include <thread>
 
 #include "analysis/block_bits.h"
@@ -62,16 +63,24 @@ QString Rate(double perSecond) {
     return Number(static_cast<std::uint64_t>(std::llround(perSecond)));
 }
 
-QString HexRow(std::size_t index, const std::string& bytes, std::size_t at) {
-    QString row = QStringLiteral("%1 ").arg(index, 6);
+QString HexRow(std::size_t index, const std::string& bytes, std::size_t at, bool known) {
+    QString row = QStringLiteral("%1%2 ").arg(known ? u'*' : u' ').arg(index, 6);
     for (std::size_t i = at; i < std::min(at + BlockSize, bytes.size()); ++i) {
         row += QStringLiteral(" %1").arg(static_cast<std::uint8_t>(bytes[i]), 2, 16, QChar(u'0'));
     }
     return row;
 }
 
-// Block by block, with its index; the first and last blocks of a long ciphertext.
-QString HexLines(const std::string& bytes) {
+// Block by block, with its index, those whose plaintext is known in part or whole starred; the
+// first and last blocks of a long ciphertext.
+QString HexLines(const AttackCase& attack) {
+    const std::string& bytes = attack.ciphertext;
+    std::set<std::uint64_t> known;
+    for (const KnownText& guess : attack.guesses) {
+        for (const KnownBlock& block : guess.blocks) {
+            known.insert(block.index);
+        }
+    }
     const std::size_t rows = (bytes.size() + BlockSize - 1) / BlockSize;
     QStringList lines;
     for (std::size_t r = 0; r < rows; ++r) {
@@ -82,7 +91,7 @@ QString HexLines(const std::string& bytes) {
                          .arg(rows);
             r = rows - TailBlocks;
         }
-        lines << HexRow(r, bytes, r * BlockSize);
+        lines << HexRow(r, bytes, r * BlockSize, known.count(r) != 0);
     }
     return lines.join(u'\n');
 }
@@ -290,11 +299,12 @@ QWidget* AttackView::CreateSearchPage() {
     leftLayout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QHBoxLayout;
     auto* cipherColumn = new QVBoxLayout;
-    cipherColumn->addWidget(new QLabel(QStringLiteral("密文 ciphertext (块 block: 字节 bytes)")));
+    cipherColumn->addWidget(PlainLabel(
+        QStringLiteral("密文 ciphertext (块 block: 字节 bytes)\n* 明文已知 plaintext known")));
     ciphertext_ = ReadOnlyText(QStringLiteral("attackCiphertext"), true);
     // Room for a row: the index and eight bytes, with the scroll bar.
     ciphertext_->setMaximumWidth(ciphertext_->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
-                                     40 +
+                                     42 +
                                  ciphertext_->verticalScrollBar()->sizeHint().width());
     cipherColumn->addWidget(ciphertext_);
     texts->addLayout(cipherColumn);
@@ -479,7 +489,7 @@ void AttackView::ShowCase() {
                 .arg(bits)
                 .arg(Number((std::uint64_t{1} << FullSeedBits) / range.Size())));
     }
-    ciphertext_->setPlainText(HexLines(model_->Ciphertext()));
+    ciphertext_->setPlainText(HexLines(*model_->Case()));
 }
 
 // ---------------------------------------------------------------- the search
@@ -542,6 +552,12 @@ void AttackView::ShowResult(KeySearchResult result, std::shared_ptr<const Attack
                 .arg(Utf8(DurationText(result.seconds)))
                 .arg(result.threads)
                 .arg(path, Rate(rate_));
+    if (searched->guesses.size() > 1) {
+        text += QStringLiteral(
+                    " 每个种子试 %1 种填充 (each seed tried on %1 guesses at the "
+                    "padding).")
+                    .arg(searched->guesses.size());
+    }
     if (!result.cancelled) {
         progress_->setValue(1000);
     }

@@ -10,10 +10,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <atomic>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "analysis/block_bits.h"
 #include "commands/commands.h"
@@ -103,6 +106,9 @@ class AttackViewTest : public QObject {
     void viewRevealsTheSecretOnlyAfterTheSearch();
     void viewCancelKeepsTheSecretHidden();
     void viewShowsTheWeaknesses();
+    void viewTakesAFile_data();
+    void viewTakesAFile();
+    void viewTakesTheWindowsFiles();
 };
 
 // ---------------------------------------------------------------- the model
@@ -365,6 +371,89 @@ void AttackViewTest::viewShowsTheWeaknesses() {
     session.UseSessionKey(Key(1, "0000000"));
     QVERIFY(!one->HasMatrix());
     QVERIFY(Text(view, "fixedPoints") != fixed);
+}
+
+// A file refused leaves the view as it was, with the error in the session's one place.
+void AttackViewTest::viewTakesAFile_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("error");  // empty: taken
+    QTest::newRow("text") << "text"
+                          << "";
+    QTest::newRow("missing") << "missing"
+                             << "File not found";
+    QTest::newRow("FIFO") << "fifo"
+                          << "File access denied";
+    QTest::newRow("larger than 16 MiB") << "large"
+                                        << "larger than 16 MiB";
+    QTest::newRow("shorter than a block") << "short"
+                                          << "no whole block";
+}
+
+void AttackViewTest::viewTakesAFile() {
+    QFETCH(QString, kind);
+    QFETCH(QString, error);
+    test::TempFolder drive;
+    const std::filesystem::path file = drive / "plain.txt";
+    const std::string text = test::RandomBytes(100);
+    if (kind == "text") {
+        test::WriteFile(file, text);
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
+    } else if (kind == "large") {
+        test::WriteFile(file, "");
+        std::filesystem::resize_file(file, (16u << 20) + 1);
+    } else if (kind == "short") {
+        test::WriteFile(file, "abc");
+    }
+    LabSession session(LabKey(CipherKey{}, {}), drive.Path());
+    AttackView view(session);
+    QSignalSpy errors(&session, &LabSession::ErrorRaised);
+    const std::string before = view.Model().Ciphertext();
+
+    QCOMPARE(view.UseFile(file), error.isEmpty());
+    auto* source = view.findChild<QComboBox*>(QStringLiteral("attackSource"));
+    if (error.isEmpty()) {
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(view.Model().Plaintext(), text);
+        QCOMPARE(source->currentIndex(), 1);
+        return;
+    }
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(errors.front().front().toString().contains(error),
+             qPrintable(errors.front().front().toString()));
+    QCOMPARE(view.Model().Plaintext(), DemonstrationPlaintext());
+    QCOMPARE(source->currentIndex(), 0);
+}
+
+// The drive's xf.txt after the window's 加密 (the demonstration text at its end, one guess per
+// padding), and the block panel's file, each a button away.
+void AttackViewTest::viewTakesTheWindowsFiles() {
+    test::TempFolder drive;
+    TextBuffer buffer;
+    std::shared_ptr<const KeyTables> key;
+    StartupPreparation(buffer, drive.Path(), CipherKey{}, key);
+    buffer.Add("typed before the demonstration text");
+    EncryptCommand(buffer, drive.Path(), *key);
+    const std::string xf = test::ReadFile(drive / PlaintextFileName);
+    test::WriteFile(drive / "panel.bin", test::RandomBytes(64));
+    std::filesystem::path panelFile;
+    LabSession session(LabKey(CipherKey{}, {}), drive.Path());
+    AttackView view(session, [&] { return panelFile; });
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy errors(&session, &LabSession::ErrorRaised);
+
+    view.findChild<QComboBox*>(QStringLiteral("attackSource"))->setCurrentIndex(1);
+    QCOMPARE(view.Model().Plaintext(), xf);  // the panel has no file: the drive's xf.txt
+    QCOMPARE(view.Model().Case()->guesses.size(), std::size_t{8});
+    Click(view, "attackPanelFile");
+    QCOMPARE(errors.count(), 1);  // no file in the panel yet
+    panelFile = drive / "panel.bin";
+    Click(view, "attackPanelFile");
+    QCOMPARE(view.Model().Plaintext(), test::RandomBytes(64));
+    Click(view, "attackXf");
+    QCOMPARE(view.Model().Plaintext(), xf);
+    QCOMPARE(errors.count(), 1);
 }
 
 QTEST_MAIN(AttackViewTest)
