@@ -64,7 +64,7 @@ QString Rate(double perSecond) {
 }
 
 QString HexRow(std::size_t index, const std::string& bytes, std::size_t at, bool known) {
-    QString row = QStringLiteral("%1%2 ").arg(known ? u'*' : u' ').arg(index, 6);
+    QString row = QStringLiteral("%1%2 ").arg(QChar(known ? u'*' : u' ')).arg(index, 6);
     for (std::size_t i = at; i < std::min(at + BlockSize, bytes.size()); ++i) {
         row += QStringLiteral(" %1").arg(static_cast<std::uint8_t>(bytes[i]), 2, 16, QChar(u'0'));
     }

@@ -275,10 +275,22 @@ void AttackViewTest::viewRevealsTheSecretOnlyAfterTheSearch() {
         QVERIFY(!Shows(view, seed));
     }
     QVERIFY(!Text(view, "secretSchedule").contains(schedule));
-    QVERIFY(view.findChild<QPlainTextEdit*>(QStringLiteral("attackCiphertext"))
-                ->toPlainText()
-                .contains(QStringLiteral("%1").arg(
-                    static_cast<std::uint8_t>(view.Model().Ciphertext()[8]), 2, 16, QChar(u'0'))));
+    // The ciphertext, block by block; starred where the attacker knows the plaintext: the
+    // demonstration text at the end, which the line "xxxxxxxx" keeps out of block 0.
+    const QStringList rows = view.findChild<QPlainTextEdit*>(QStringLiteral("attackCiphertext"))
+                                 ->toPlainText()
+                                 .split(u'\n');
+    QCOMPARE(rows.size(), 16);
+    for (int r = 0; r < 16; ++r) {
+        QString hex;
+        for (int i = 0; i < 8; ++i) {
+            hex += QStringLiteral(" %1").arg(
+                static_cast<std::uint8_t>(view.Model().Ciphertext()[std::size_t(8 * r + i)]), 2, 16,
+                QChar(u'0'));
+        }
+        QCOMPARE(rows[r],
+                 QStringLiteral("%1%2 %3").arg(QChar(r == 0 ? u' ' : u'*')).arg(r, 6).arg(hex));
+    }
 
     Click(view, "startSearch");
     QTRY_VERIFY_WITH_TIMEOUT(!view.Searching(), 120000);
