@@ -589,9 +589,7 @@ void AttackView::ShowKeys() {
         secretSchedule_->setText(QString::fromStdString(ScheduleText(secret->RoundSchedule)));
     } else {
         secretSeed_->setText(QStringLiteral("隐藏 hidden"));
-        secretSchedule_->setText(
-            QStringLiteral("隐藏 hidden (搜索结束后揭晓 revealed when the "
-                           "search ends)"));
+        secretSchedule_->setText(QStringLiteral("隐藏 hidden"));
     }
     const std::optional<KeySearchResult>& result = model_->Result();
     const CandidateKey* found = model_->FoundSecret();
@@ -602,14 +600,17 @@ void AttackView::ShowKeys() {
         foundSeed_->setText(QStringLiteral("—"));
         foundSchedule_->setText(QStringLiteral("—"));
         decrypted_->setPlainText(
-            result ? QStringLiteral("(没有找到密钥 no key found)")
+            result ? result->cancelled
+                         ? QStringLiteral("(取消前没有找到密钥 no key found before the cancel)")
+                         : QStringLiteral("(没有找到密钥 no key found)")
                    : QStringLiteral("(搜索找到密钥后显示 shown once the search finds the key)"));
         if (!result) {
-            verdict_->clear();
+            verdict_->setText(QStringLiteral(
+                "秘密密钥在搜索结束后揭晓 (the secret key is revealed when the search ends)"));
         } else if (result->cancelled) {
-            verdict_->setText(
-                QStringLiteral("还没有找到密钥: 再按 开始 从头搜索 (no key found yet: 开始 Start "
-                               "searches again)"));
+            verdict_->setText(QStringLiteral(
+                "还没有找到密钥, 秘密仍然隐藏: 再按 开始 从头搜索 (no key found yet and the "
+                "secret stays hidden: 开始 Start searches again)"));
         } else {
             verdict_->setText(
                 QStringLiteral("范围里没有密钥能把密文变成已知的明文: 已知的明文不对 (no key in "
