@@ -18,6 +18,7 @@
 #include "lab/bit_grid_widget.h"
 #include "lab/block_index_box.h"
 #include "lab/lab_window.h"
+#include "lab/weakness_page.h"
 
 namespace {
 
@@ -113,7 +114,8 @@ int main(int argc, char* argv[]) {
     Click(tryOnes, tryOnes->rect().center());
     auto* sac = window.findChild<QPushButton*>(QStringLiteral("measureSac"));
     Click(sac, sac->rect().center());
-    if (!QTest::qWaitFor([&] { return !attack->MeasuringSac(); }, 60000)) {
+    auto* weaknesses = window.findChild<jiami::WeaknessPage*>(QStringLiteral("weaknessPage"));
+    if (!QTest::qWaitFor([&] { return !weaknesses->MeasuringSac(); }, 60000)) {
         std::cerr << "jiami-lab-screenshots: the SAC measurement did not finish\n";
         return 1;
     }

@@ -26,6 +26,7 @@
 #include "lab/attack_view.h"
 #include "lab/heat_map_widget.h"
 #include "lab/lab_session.h"
+#include "lab/weakness_page.h"
 #include "support/test_files.h"
 
 using namespace jiami;
@@ -360,7 +361,8 @@ void AttackViewTest::viewShowsTheWeaknesses() {
 
     // One round is one substitution: a flipped bit reaches only the bits of its own column.
     Click(view, "measureSac");
-    QTRY_VERIFY_WITH_TIMEOUT(!view.MeasuringSac(), 120000);
+    auto* page = view.findChild<WeaknessPage*>(QStringLiteral("weaknessPage"));
+    QTRY_VERIFY_WITH_TIMEOUT(!page->MeasuringSac(), 120000);
     auto* one = view.findChild<HeatMapWidget*>(QStringLiteral("sacOneRound"));
     auto* two = view.findChild<HeatMapWidget*>(QStringLiteral("sacTwoRounds"));
     QVERIFY(one->HasMatrix() && two->HasMatrix());

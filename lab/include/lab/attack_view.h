@@ -4,7 +4,7 @@
 // demonstration text or a file with it and shows the ciphertext; 开始 Start searches the seeds
 // on background threads, then shows the key found beside the secret, revealed only now, and
 // the text decrypted with it. Beside the search, why the cipher falls, with the measured rate;
-// on a page of their own, two weaknesses of the real tables to try.
+// on a page of their own (WeaknessPage), two weaknesses of the real tables to try.
 #pragma once
 
 #include <QElapsedTimer>
@@ -13,7 +13,6 @@
 #include <memory>
 #include <random>
 
-#include "analysis/avalanche.h"
 #include "lab/attack_model.h"
 #include "lab/lab_view.h"
 
@@ -27,7 +26,6 @@ class QPushButton;
 namespace jiami {
 
 class BackgroundRunner;
-class HeatMapWidget;
 
 class AttackView : public LabView {
     Q_OBJECT
@@ -40,7 +38,6 @@ class AttackView : public LabView {
 
     const AttackModel& Model() const noexcept { return *model_; }
     bool Searching() const noexcept;
-    bool MeasuringSac() const noexcept;
 
     // Encrypts `file` with a new secret; false, with the error reported to the session, when it
     // cannot be read, is not a regular file, is larger than 16 MiB or holds nothing to search.
@@ -51,7 +48,6 @@ class AttackView : public LabView {
 
   private:
     QWidget* CreateSearchPage();
-    QWidget* CreateWeaknessPage();
     void PlaintextChosen(int source);
     void BrowseFile();
     // A new secret for the plaintext and what is known; false, reported, when it cannot be.
@@ -64,9 +60,6 @@ class AttackView : public LabView {
     void ShowCase();
     void ShowKeys();
     void ShowWhy();
-    void TryAllOnes();
-    void MeasureSac();
-    void ShowSac(const AvalancheStatistics& one, const AvalancheStatistics& two, int keyVersion);
 
     std::mt19937_64 random_;
     std::unique_ptr<AttackModel> model_;
@@ -93,14 +86,7 @@ class AttackView : public LabView {
     QLabel* verdict_ = nullptr;
     QPlainTextEdit* decrypted_ = nullptr;
     QLabel* why_ = nullptr;
-    QLabel* allOnes_ = nullptr;
-    QLabel* fixedPoints_ = nullptr;
-    QPushButton* sacStart_ = nullptr;
-    QLabel* sacInfo_ = nullptr;
-    HeatMapWidget* sacOne_ = nullptr;
-    HeatMapWidget* sacTwo_ = nullptr;
     BackgroundRunner* search_;
-    BackgroundRunner* sac_;
 };
 
 }  // namespace jiami
