@@ -299,9 +299,13 @@ QWidget* AttackView::CreateSearchPage() {
         filePanel->setVisible(source == FileSource);
         PlaintextChosen(source);
     });
-    connect(known_, &QComboBox::currentIndexChanged, this, &AttackView::NewSecret);
-    connect(scope_, &QComboBox::currentIndexChanged, this, &AttackView::NewSecret);
-    connect(newSecret_, &QPushButton::clicked, this, &AttackView::NewSecret);
+    // Another known text, range or secret for the same plaintext.
+    auto again = [this] {
+        NewSecret(source_->currentIndex() == FileSource ? file_->text() : QString());
+    };
+    connect(known_, &QComboBox::currentIndexChanged, this, again);
+    connect(scope_, &QComboBox::currentIndexChanged, this, again);
+    connect(newSecret_, &QPushButton::clicked, this, again);
     connect(xf, &QPushButton::clicked, this,
             [this] { UseFile(session_.Drive() / PlaintextFileName); });
     connect(panel, &QPushButton::clicked, this, [this] {
@@ -368,7 +372,7 @@ bool AttackView::UseFile(const std::filesystem::path& file) {
         session_.ReportError(FileErrorText(file, e));
         return false;
     }
-    if (!NewSecret()) {
+    if (!NewSecret(FromPath(file))) {
         plaintext_ = std::move(previous);
         NewSecret();
         return false;
@@ -382,7 +386,7 @@ bool AttackView::UseFile(const std::filesystem::path& file) {
     return true;
 }
 
-bool AttackView::NewSecret() {
+bool AttackView::NewSecret(const QString& source) {
     // A search still running belongs to the old secret: cancelled, its result dropped.
     search_->Drop();
     SearchEnded();
@@ -397,7 +401,9 @@ bool AttackView::NewSecret() {
             model_ = std::make_unique<AttackModel>(DrawAttackSecret(bits, random_),
                                                    DemonstrationPlaintext(), known);
         }
-        session_.ReportError(QString::fromUtf8(e.what()));
+        const QString error = QString::fromUtf8(e.what());
+        session_.ReportError(source.isEmpty() ? error
+                                              : QStringLiteral("%1: %2").arg(source, error));
         return false;
     }
     progress_->setValue(0);

@@ -387,7 +387,8 @@ void AttackViewTest::viewShowsTheWeaknesses() {
     QVERIFY(Text(view, "fixedPoints") != fixed);
 }
 
-// A file refused leaves the view as it was, with the error in the session's one place.
+// A file refused leaves the view as it was, with the error, naming the file, in the session's
+// one place.
 void AttackViewTest::viewTakesAFile_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");  // empty: taken
@@ -433,8 +434,9 @@ void AttackViewTest::viewTakesAFile() {
         return;
     }
     QCOMPARE(errors.count(), 1);
-    QVERIFY2(errors.front().front().toString().contains(error),
-             qPrintable(errors.front().front().toString()));
+    const QString message = errors.front().front().toString();
+    QVERIFY2(message.contains(error) && message.contains(QStringLiteral("plain.txt")),
+             qPrintable(message));
     QCOMPARE(view.Model().Plaintext(), DemonstrationPlaintext());
     QCOMPARE(source->currentIndex(), 0);
 }

@@ -50,8 +50,9 @@ class AttackView : public LabView {
     QWidget* CreateSearchPage();
     void PlaintextChosen(int source);
     void BrowseFile();
-    // A new secret for the plaintext and what is known; false, reported, when it cannot be.
-    bool NewSecret();
+    // A new secret for the plaintext and what is known; false, reported with `source` (the
+    // file's name) in front, when what is known holds nothing to search.
+    bool NewSecret(const QString& source = {});
     void StartSearch();
     void ShowProgress(quint64 done, quint64 total);
     void ShowResult(KeySearchResult result, std::shared_ptr<const AttackCase> searched);
