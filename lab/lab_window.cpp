@@ -37,6 +37,7 @@
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "commands/visible_text.h"
+#include "lab/attack_view.h"
 #include "lab/avalanche_view.h"
 #include "lab/block_index_box.h"
 #include "lab/block_list_model.h"
@@ -76,6 +77,9 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<PermutationView>(QStringLiteral("置换 Permutation"));
     AddView<AvalancheView>(QStringLiteral("雪崩 Avalanche"));
     AddView<PatternsView>(QStringLiteral("模式 Patterns"));
+    AddView(QStringLiteral("破解 Attack"), [this] {
+        return new AttackView(*session_, [this] { return ToPath(filePath_->text()); });
+    });
     BuildView(0);
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);

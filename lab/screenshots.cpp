@@ -13,10 +13,12 @@
 #include <QTest>
 #include <iostream>
 
+#include "lab/attack_view.h"
 #include "lab/avalanche_view.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/block_index_box.h"
 #include "lab/lab_window.h"
+#include "lab/weakness_page.h"
 
 namespace {
 
@@ -96,5 +98,27 @@ int main(int argc, char* argv[]) {
 
     views->setCurrentIndex(4);
     ok = Save(window, out.filePath(QStringLiteral("lab-patterns.png"))) && ok;
+
+    // The attack: a search of the demonstration range to its end, then the two weaknesses.
+    views->setCurrentIndex(5);
+    auto* attack = window.findChild<jiami::AttackView*>(QStringLiteral("attackView"));
+    auto* search = window.findChild<QPushButton*>(QStringLiteral("startSearch"));
+    Click(search, search->rect().center());
+    if (!QTest::qWaitFor([&] { return !attack->Searching(); }, 300000)) {
+        std::cerr << "jiami-lab-screenshots: the key search did not finish\n";
+        return 1;
+    }
+    ok = Save(window, out.filePath(QStringLiteral("lab-attack.png"))) && ok;
+    window.findChild<QTabWidget*>(QStringLiteral("attackTabs"))->setCurrentIndex(1);
+    auto* tryOnes = window.findChild<QPushButton*>(QStringLiteral("tryAllOnes"));
+    Click(tryOnes, tryOnes->rect().center());
+    auto* sac = window.findChild<QPushButton*>(QStringLiteral("measureSac"));
+    Click(sac, sac->rect().center());
+    auto* weaknesses = window.findChild<jiami::WeaknessPage*>(QStringLiteral("weaknessPage"));
+    if (!QTest::qWaitFor([&] { return !weaknesses->MeasuringSac(); }, 60000)) {
+        std::cerr << "jiami-lab-screenshots: the SAC measurement did not finish\n";
+        return 1;
+    }
+    ok = Save(window, out.filePath(QStringLiteral("lab-attack-weaknesses.png"))) && ok;
     return ok ? 0 : 1;
 }

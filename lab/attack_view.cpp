@@ -1,0 +1,642 @@
+// SPDX-License-Identifier: MIT
+#include "lab/attack_view.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <set>
+#include <thread>
+
+#include "commands/commands.h"
+#include "commands/files.h"
+#include "commands/gbk.h"
+#include "lab/background_runner.h"
+#include "lab/lab_widgets.h"
+#include "lab/weakness_page.h"
+
+namespace jiami {
+
+namespace {
+
+// Files the lab reads whole: the text area's own capacity.
+constexpr std::size_t MaxFileBytes = 16u << 20;
+// What the view shows of a long ciphertext (its first and last blocks) and of a long text.
+constexpr std::size_t HeadBlocks = 16;
+constexpr std::size_t TailBlocks = 48;
+constexpr std::size_t ShownTextBytes = 64 * 1024;
+
+enum Source { DemonstrationSource, FileSource };
+// The seed ranges offered, as powers of two; the last is every seed.
+constexpr int ScopeBits[] = {24, 26, 28, FullSeedBits};
+
+QString Number(std::uint64_t n) {
+    return QLocale(QLocale::English).toString(static_cast<qulonglong>(n));
+}
+
+QString Utf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Rate(double perSecond) {
+    return Number(static_cast<std::uint64_t>(std::llround(perSecond)));
+}
+
+QString HexRow(std::size_t index, const std::string& bytes, std::size_t at, bool known) {
+    QString row = QStringLiteral("%1%2 ").arg(QChar(known ? u'*' : u' ')).arg(index, 6);
+    for (std::size_t i = at; i < std::min(at + BlockSize, bytes.size()); ++i) {
+        row += QStringLiteral(" %1").arg(static_cast<std::uint8_t>(bytes[i]), 2, 16, QChar(u'0'));
+    }
+    return row;
+}
+
+// Block by block, with its index, those whose plaintext is known in part or whole starred; the
+// first and last blocks of a long ciphertext.
+QString HexLines(const AttackCase& attack) {
+    const std::string& bytes = attack.ciphertext;
+    std::set<std::uint64_t> known;
+    for (const KnownText& guess : attack.guesses) {
+        for (const KnownBlock& block : guess.blocks) {
+            known.insert(block.index);
+        }
+    }
+    const std::size_t rows = (bytes.size() + BlockSize - 1) / BlockSize;
+    QStringList lines;
+    for (std::size_t r = 0; r < rows; ++r) {
+        if (rows > HeadBlocks + TailBlocks && r == HeadBlocks) {
+            lines << QStringLiteral(
+                         "    …  (共 %1 块, 只显示首尾 %1 blocks in all, the first "
+                         "and last shown)")
+                         .arg(rows);
+            r = rows - TailBlocks;
+        }
+        lines << HexRow(r, bytes, r * BlockSize, known.count(r) != 0);
+    }
+    return lines.join(u'\n');
+}
+
+QString GbkText(const std::string& bytes) {
+    const std::u16string text = GbkToUtf16(std::string_view(bytes).substr(0, ShownTextBytes));
+    QString shown = QString::fromStdU16String(text);
+    if (bytes.size() > ShownTextBytes) {
+        shown += QStringLiteral("\n… (只显示前 64 KiB the first 64 KiB shown)");
+    }
+    return shown;
+}
+
+QPlainTextEdit* ReadOnlyText(const QString& name, bool fixedPitch) {
+    auto* edit = new QPlainTextEdit;
+    edit->setObjectName(name);
+    edit->setReadOnly(true);
+    if (fixedPitch) {
+        edit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    }
+    return edit;
+}
+
+QLabel* NamedLabel(const QString& name, const QString& text = {}) {
+    QLabel* label = PlainLabel(text);
+    label->setObjectName(name);
+    return label;
+}
+
+unsigned BackgroundThreads() {
+    // The window's thread keeps a core of its own.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? cores - 1 : 1;
+}
+
+}  // namespace
+
+AttackView::AttackView(LabSession& session, std::function<std::filesystem::path()> panelFile,
+                       QWidget* parent)
+    : LabView(session, parent),
+      random_(std::random_device{}()),
+      plaintext_(DemonstrationPlaintext()),
+      panelFile_(std::move(panelFile)),
+      search_(new BackgroundRunner(this)) {
+    setObjectName(QStringLiteral("attackView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("attackTabs"));
+    tabs->addTab(CreateSearchPage(), QStringLiteral("搜索密钥 Key search"));
+    tabs->addTab(new WeaknessPage(session_), QStringLiteral("两个弱点 Two weaknesses"));
+    layout->addWidget(tabs);
+
+    connect(search_, &BackgroundRunner::Progress, this, &AttackView::ShowProgress);
+    connect(search_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
+    connect(search_, &BackgroundRunner::Finished, this, &AttackView::SearchEnded);
+    NewSecret();
+}
+
+bool AttackView::Searching() const noexcept {
+    return search_->Running();
+}
+
+// The attack has a key of its own: nothing of the session's block or key changes it.
+void AttackView::Refresh() {}
+
+// ---------------------------------------------------------------- the search page
+
+QWidget* AttackView::CreateSearchPage() {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+
+    auto* setup = new QHBoxLayout;
+    source_ = new QComboBox;
+    source_->setObjectName(QStringLiteral("attackSource"));
+    source_->addItems(
+        {QStringLiteral("示范文本 the demonstration text"), QStringLiteral("文件 a file")});
+    known_ = new QComboBox;
+    known_->setObjectName(QStringLiteral("attackKnown"));
+    known_->addItems({QStringLiteral("末尾的示范文本 the demonstration text at its end"),
+                      QStringLiteral("开头 56 字节 its first 56 bytes")});
+    known_->setToolTip(
+        QStringLiteral("攻击者知道的明文 (what the attacker knows of the plaintext)"));
+    scope_ = new QComboBox;
+    scope_->setObjectName(QStringLiteral("attackScope"));
+    for (int bits : ScopeBits) {
+        scope_->addItem(bits == FullSeedBits
+                            ? QStringLiteral("全部 2^32 个种子 all 2^32 seeds")
+                            : QStringLiteral("演示 2^%1 个种子 2^%1 seeds").arg(bits));
+    }
+    scope_->setCurrentIndex(0);
+    newSecret_ = new QPushButton(QStringLiteral("新的秘密 New secret"));
+    newSecret_->setObjectName(QStringLiteral("newSecret"));
+    setup->addWidget(new QLabel(QStringLiteral("明文 plaintext")));
+    setup->addWidget(source_);
+    setup->addWidget(new QLabel(QStringLiteral("已知 known")));
+    setup->addWidget(known_);
+    setup->addStretch();
+    layout->addLayout(setup);
+
+    auto* filePanel = new QWidget;
+    filePanel->setObjectName(QStringLiteral("attackFilePanel"));
+    auto* fileRow = new QHBoxLayout(filePanel);
+    fileRow->setContentsMargins(0, 0, 0, 0);
+    file_ = new QLineEdit;
+    file_->setObjectName(QStringLiteral("attackFile"));
+    file_->setReadOnly(true);
+    auto* xf = new QPushButton(QStringLiteral("xf.txt"));
+    xf->setObjectName(QStringLiteral("attackXf"));
+    auto* panel = new QPushButton(QStringLiteral("分组面板的文件 the block panel's file"));
+    panel->setObjectName(QStringLiteral("attackPanelFile"));
+    panel->setVisible(static_cast<bool>(panelFile_));
+    auto* browse = new QPushButton(QStringLiteral("浏览… Browse"));
+    browse->setObjectName(QStringLiteral("attackBrowse"));
+    fileRow->addWidget(new QLabel(QStringLiteral("文件 file")));
+    fileRow->addWidget(file_, 1);
+    fileRow->addWidget(xf);
+    fileRow->addWidget(panel);
+    fileRow->addWidget(browse);
+    layout->addWidget(filePanel);
+    filePanel->hide();
+
+    auto* run = new QHBoxLayout;
+    start_ = new QPushButton(QStringLiteral("开始 Start"));
+    start_->setObjectName(QStringLiteral("startSearch"));
+    cancel_ = new QPushButton(QStringLiteral("取消 Cancel"));
+    cancel_->setObjectName(QStringLiteral("cancelSearch"));
+    cancel_->setEnabled(false);
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("searchProgress"));
+    progress_->setRange(0, 1000);
+    progress_->setValue(0);
+    run->addWidget(new QLabel(QStringLiteral("范围 range")));
+    run->addWidget(scope_);
+    run->addWidget(newSecret_);
+    run->addWidget(start_);
+    run->addWidget(cancel_);
+    run->addWidget(progress_, 1);
+    layout->addLayout(run);
+    status_ = WrappingLabel();
+    status_->setObjectName(QStringLiteral("searchStatus"));
+    layout->addWidget(status_);
+    range_ = WrappingLabel();
+    range_->setObjectName(QStringLiteral("secretRange"));
+    layout->addWidget(range_);
+
+    auto* splitter = new QSplitter;
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    auto* texts = new QHBoxLayout;
+    auto* cipherColumn = new QVBoxLayout;
+    cipherColumn->addWidget(PlainLabel(
+        QStringLiteral("密文 ciphertext (块 block: 字节 bytes)\n* 明文已知 plaintext known")));
+    ciphertext_ = ReadOnlyText(QStringLiteral("attackCiphertext"), true);
+    // Room for a row: the index and eight bytes, with the scroll bar.
+    ciphertext_->setMaximumWidth(ciphertext_->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
+                                     42 +
+                                 ciphertext_->verticalScrollBar()->sizeHint().width());
+    cipherColumn->addWidget(ciphertext_);
+    texts->addLayout(cipherColumn);
+    auto* plainColumn = new QVBoxLayout;
+    plainColumn->addWidget(
+        new QLabel(QStringLiteral("用找到的密钥解密 decrypted with the key found")));
+    decrypted_ = ReadOnlyText(QStringLiteral("attackDecrypted"), false);
+    plainColumn->addWidget(decrypted_);
+    texts->addLayout(plainColumn, 1);
+    leftLayout->addLayout(texts, 1);
+
+    auto* keys = new QGroupBox(QStringLiteral("密钥 Keys"));
+    auto* grid = new QGridLayout(keys);
+    grid->addWidget(PlainLabel(QStringLiteral("种子 seed")), 0, 1);
+    grid->addWidget(PlainLabel(QStringLiteral("轮数表 schedule")), 0, 2);
+    grid->addWidget(PlainLabel(QStringLiteral("找到的 found")), 1, 0);
+    grid->addWidget(PlainLabel(QStringLiteral("秘密的 secret")), 2, 0);
+    foundSeed_ = NamedLabel(QStringLiteral("foundSeed"));
+    foundSchedule_ = NamedLabel(QStringLiteral("foundSchedule"));
+    secretSeed_ = NamedLabel(QStringLiteral("secretSeed"));
+    secretSchedule_ = NamedLabel(QStringLiteral("secretSchedule"));
+    for (QLabel* label : {foundSeed_, foundSchedule_, secretSeed_, secretSchedule_}) {
+        label->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    grid->addWidget(foundSeed_, 1, 1);
+    grid->addWidget(foundSchedule_, 1, 2);
+    grid->addWidget(secretSeed_, 2, 1);
+    grid->addWidget(secretSchedule_, 2, 2);
+    grid->setColumnStretch(2, 1);
+    verdict_ = WrappingLabel();
+    verdict_->setObjectName(QStringLiteral("attackVerdict"));
+    grid->addWidget(verdict_, 3, 0, 1, 3);
+    leftLayout->addWidget(keys);
+    splitter->addWidget(left);
+
+    why_ = WrappingLabel();
+    why_->setObjectName(QStringLiteral("whyItFalls"));
+    why_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    why_->setMargin(6);
+    auto* whyScroll = new QScrollArea;
+    whyScroll->setWidget(why_);
+    whyScroll->setWidgetResizable(true);
+    whyScroll->setMinimumWidth(why_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
+    splitter->addWidget(whyScroll);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 1);
+    layout->addWidget(splitter, 1);
+
+    connect(source_, &QComboBox::currentIndexChanged, this, [this, filePanel](int source) {
+        filePanel->setVisible(source == FileSource);
+        PlaintextChosen(source);
+    });
+    // Another known text, range or secret for the same plaintext.
+    auto again = [this] {
+        NewSecret(source_->currentIndex() == FileSource ? file_->text() : QString());
+    };
+    connect(known_, &QComboBox::currentIndexChanged, this, again);
+    connect(scope_, &QComboBox::currentIndexChanged, this, again);
+    connect(newSecret_, &QPushButton::clicked, this, again);
+    connect(xf, &QPushButton::clicked, this,
+            [this] { UseFile(session_.Drive() / PlaintextFileName); });
+    connect(panel, &QPushButton::clicked, this, [this] {
+        const std::filesystem::path file = panelFile_();
+        if (file.empty()) {
+            session_.ReportError(QStringLiteral(
+                "分组面板还没有选文件 (the block panel has no file: choose 文件 file there)"));
+            return;
+        }
+        UseFile(file);
+    });
+    connect(browse, &QPushButton::clicked, this, &AttackView::BrowseFile);
+    connect(start_, &QPushButton::clicked, this, &AttackView::StartSearch);
+    connect(cancel_, &QPushButton::clicked, search_, &BackgroundRunner::Cancel);
+    return page;
+}
+
+void AttackView::PlaintextChosen(int source) {
+    if (source == DemonstrationSource) {
+        plaintext_ = DemonstrationPlaintext();
+        NewSecret();
+        return;
+    }
+    // A file comes in: the one named before, else the block panel's, else the drive's xf.txt.
+    std::filesystem::path file = ToPath(file_->text());
+    if (file.empty() && panelFile_) {
+        file = panelFile_();
+    }
+    if (file.empty()) {
+        file = session_.Drive() / PlaintextFileName;
+    }
+    if (!UseFile(file)) {
+        const QSignalBlocker blocker(source_);
+        source_->setCurrentIndex(DemonstrationSource);
+        file_->parentWidget()->hide();
+        plaintext_ = DemonstrationPlaintext();
+        NewSecret();
+    }
+}
+
+void AttackView::BrowseFile() {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
+                                                      FromPath(session_.Drive()));
+    if (!file.isEmpty()) {
+        UseFile(ToPath(file));
+    }
+}
+
+bool AttackView::UseFile(const std::filesystem::path& file) {
+    std::string previous = std::move(plaintext_);
+    try {
+        // A FIFO or a device would hold the window until someone writes to it: refused at once.
+        InputFile in(file, InputFile::Accept::RegularFile);
+        std::optional<std::string> bytes = ReadWholeFile(in, MaxFileBytes);
+        if (!bytes) {
+            plaintext_ = std::move(previous);
+            session_.ReportError(
+                QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
+            return false;
+        }
+        plaintext_ = std::move(*bytes);
+    } catch (const std::exception& e) {
+        plaintext_ = std::move(previous);
+        session_.ReportError(FileErrorText(file, e));
+        return false;
+    }
+    if (!NewSecret(FromPath(file))) {
+        plaintext_ = std::move(previous);
+        NewSecret();
+        return false;
+    }
+    file_->setText(FromPath(file));
+    if (source_->currentIndex() != FileSource) {
+        const QSignalBlocker blocker(source_);
+        source_->setCurrentIndex(FileSource);
+        file_->parentWidget()->show();
+    }
+    return true;
+}
+
+bool AttackView::NewSecret(const QString& source) {
+    // A search still running belongs to the old secret: cancelled, its result dropped.
+    search_->Drop();
+    SearchEnded();
+    const int bits = ScopeBits[std::max(0, scope_->currentIndex())];
+    const auto known = known_->currentIndex() == 0 ? KnownPlaintext::DemonstrationAtEnd
+                                                   : KnownPlaintext::FirstBytes;
+    try {
+        model_ = std::make_unique<AttackModel>(DrawAttackSecret(bits, random_), plaintext_, known);
+    } catch (const std::exception& e) {
+        if (!model_) {
+            // The demonstration text always has blocks to search: only a file can get here.
+            model_ = std::make_unique<AttackModel>(DrawAttackSecret(bits, random_),
+                                                   DemonstrationPlaintext(), known);
+        }
+        const QString error = QString::fromUtf8(e.what());
+        session_.ReportError(source.isEmpty() ? error
+                                              : QStringLiteral("%1: %2").arg(source, error));
+        return false;
+    }
+    progress_->setValue(0);
+    status_->setText(QStringLiteral(
+        "按 开始 搜索密钥 (press 开始 Start to search for the key; the secret stays hidden "
+        "until the search ends)"));
+    ShowCase();
+    ShowKeys();
+    ShowWhy();
+    return true;
+}
+
+void AttackView::ShowCase() {
+    const SeedRange& range = model_->Range();
+    if (range.Size() == std::uint64_t{1} << FullSeedBits) {
+        range_->setText(QStringLiteral(
+            "秘密密钥: 随机种子 (0 到 4294967295 中任意一个) 和随机轮数表, 都隐藏. 搜索全部 2^32 "
+            "个种子, 整台机器也要几分钟, 旁边按测得的速度给出时间 (the secret key: a random seed, "
+            "any of all 2^32, and a random schedule, both hidden. The search covers every seed: "
+            "minutes of a whole machine; beside, the time at the rate measured)."));
+    } else {
+        const int bits = static_cast<int>(std::log2(static_cast<double>(range.Size())));
+        range_->setText(
+            QStringLiteral(
+                "演示: 秘密种子是在 %1 到 %2 (2^%3 个种子, 全部的 1/%4) 中随机抽取的, 搜索只覆盖这"
+                "个范围; 轮数表随机, 都隐藏 (demonstration: the secret seed was drawn at random "
+                "from seeds %1 to %2, 2^%3 seeds, 1/%4 of them all, and the search covers that "
+                "range only; the schedule is random; both hidden).")
+                .arg(Number(range.first), Number(range.last))
+                .arg(bits)
+                .arg(Number((std::uint64_t{1} << FullSeedBits) / range.Size())));
+    }
+    ciphertext_->setPlainText(HexLines(*model_->Case()));
+}
+
+// ---------------------------------------------------------------- the search
+
+void AttackView::StartSearch() {
+    const std::shared_ptr<const AttackCase> attack = model_->Case();
+    const unsigned threads = BackgroundThreads();
+    search_->Start([this, attack, threads](BackgroundRunner::Control& control) {
+        KeySearchOptions options;
+        options.threads = threads;
+        options.cancel = control.CancelFlag();
+        options.progress = [&control](const KeySearchProgress& progress) {
+            control.Progress(progress.seedsSearched, progress.seedsTotal);
+        };
+        auto result = std::make_shared<KeySearchResult>(SearchAttack(*attack, options));
+        return [this, result, attack] { ShowResult(std::move(*result), attack); };
+    });
+    searchClock_.start();
+    EnableSetup(false);
+    progress_->setValue(0);
+    status_->setText(QStringLiteral("搜索中… searching %1 seeds on %2 threads")
+                         .arg(Number(attack->range.Size()))
+                         .arg(threads));
+}
+
+void AttackView::ShowProgress(quint64 done, quint64 total) {
+    if (total == 0) {
+        return;
+    }
+    progress_->setValue(static_cast<int>(1000 * done / total));
+    const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000;
+    if (seconds <= 0 || done == 0) {
+        return;
+    }
+    rate_ = static_cast<double>(done) / seconds;
+    status_->setText(QStringLiteral("已搜索 %1 / %2 个种子 (seeds searched) · 每秒 %3 个 (per "
+                                    "second) · 还需约 %4 (about that left)")
+                         .arg(Number(done), Number(total), Rate(rate_),
+                              Utf8(DurationText(static_cast<double>(total - done) / rate_))));
+    ShowWhy();
+}
+
+void AttackView::ShowResult(KeySearchResult result, std::shared_ptr<const AttackCase> searched) {
+    if (searched != model_->Case()) {
+        return;  // a new secret came meanwhile
+    }
+    if (result.seedsSearched > 0 && result.seconds > 0) {
+        rate_ = result.SeedsPerSecond();
+    }
+    const QString path =
+        result.path == BulkPath::Fast ? QStringLiteral("AVX-512") : QStringLiteral("portable");
+    QString text = result.cancelled
+                       ? QStringLiteral(
+                             "已取消: 搜索了 %1 / %2 个种子, 秘密仍然隐藏 (cancelled after %1 of "
+                             "%2 seeds; the secret stays hidden). ")
+                             .arg(Number(result.seedsSearched), Number(result.seeds.Size()))
+                       : QStringLiteral("搜索完毕 (searched): %1 个种子 seeds. ")
+                             .arg(Number(result.seedsSearched));
+    text += QStringLiteral("%1, %2 个线程 threads (%3), 每秒 %4 个种子 (seeds per second).")
+                .arg(Utf8(DurationText(result.seconds)))
+                .arg(result.threads)
+                .arg(path, Rate(rate_));
+    if (searched->guesses.size() > 1) {
+        text += QStringLiteral(
+                    " 每个种子试 %1 种填充 (each seed tried on %1 guesses at the "
+                    "padding).")
+                    .arg(searched->guesses.size());
+    }
+    if (!result.cancelled) {
+        progress_->setValue(1000);
+    }
+    model_->Finish(std::move(result));
+    status_->setText(text);
+    ShowKeys();
+    ShowWhy();
+}
+
+void AttackView::SearchEnded() {
+    EnableSetup(true);
+}
+
+// While a search runs, only 取消 Cancel: the secret, the plaintext and the range stay.
+void AttackView::EnableSetup(bool enabled) {
+    for (QWidget* setup : {static_cast<QWidget*>(source_), static_cast<QWidget*>(known_),
+                           static_cast<QWidget*>(scope_), file_->parentWidget(),
+                           static_cast<QWidget*>(newSecret_), static_cast<QWidget*>(start_)}) {
+        setup->setEnabled(enabled);
+    }
+    cancel_->setEnabled(!enabled);
+}
+
+// The key found beside the secret; the secret only once revealed.
+void AttackView::ShowKeys() {
+    const std::optional<CipherKey> secret = model_->RevealedSecret();
+    if (secret) {
+        secretSeed_->setText(QString::number(secret->seed));
+        secretSchedule_->setText(QString::fromStdString(ScheduleText(secret->RoundSchedule)));
+    } else {
+        secretSeed_->setText(QStringLiteral("隐藏 hidden"));
+        secretSchedule_->setText(QStringLiteral("隐藏 hidden"));
+    }
+    const std::optional<KeySearchResult>& result = model_->Result();
+    const CandidateKey* found = model_->FoundSecret();
+    if (found == nullptr && result && !result->candidates.empty()) {
+        found = &result->candidates.front();
+    }
+    if (found == nullptr) {
+        foundSeed_->setText(QStringLiteral("—"));
+        foundSchedule_->setText(QStringLiteral("—"));
+        decrypted_->setPlainText(
+            result ? result->cancelled
+                         ? QStringLiteral("(取消前没有找到密钥 no key found before the cancel)")
+                         : QStringLiteral("(没有找到密钥 no key found)")
+                   : QStringLiteral("(搜索找到密钥后显示 shown once the search finds the key)"));
+        if (!result) {
+            verdict_->setText(QStringLiteral(
+                "秘密密钥在搜索结束后揭晓 (the secret key is revealed when the search ends)"));
+        } else if (result->cancelled) {
+            verdict_->setText(QStringLiteral(
+                "还没有找到密钥, 秘密仍然隐藏: 再按 开始 从头搜索 (no key found yet and the "
+                "secret stays hidden: 开始 Start searches again)"));
+        } else {
+            verdict_->setText(
+                QStringLiteral("范围里没有密钥能把密文变成已知的明文: 已知的明文不对 (no key in "
+                               "the range turns the ciphertext into the known text: what is "
+                               "known is wrong%1)")
+                    .arg(model_->Case()->known == KnownPlaintext::DemonstrationAtEnd
+                             ? QStringLiteral(", 这个明文的末尾不是示范文本 (this plaintext does "
+                                              "not end with the demonstration text)")
+                             : QString()));
+        }
+        return;
+    }
+    foundSeed_->setText(QString::number(found->seed));
+    foundSchedule_->setText(QString::fromStdString(ScheduleText(found->schedule)));
+    const std::string text = model_->DecryptWith(*found);
+    decrypted_->setPlainText(GbkText(text));
+    QStringList verdict;
+    if (result->candidates.size() > 1) {
+        verdict << QStringLiteral("有 %1 个密钥符合已知的明文 (%1 keys fit what is known).")
+                       .arg(result->candidates.size());
+    }
+    if (secret) {
+        verdict << (model_->FoundSecret() != nullptr
+                        ? QStringLiteral("找到的密钥就是秘密密钥 ✓ (the key found is the secret).")
+                        : QStringLiteral(
+                              "找到的密钥不是秘密密钥 (the key found is not the secret)."));
+    }
+    const int unknown =
+        static_cast<int>(std::count(found->schedule.begin(), found->schedule.end(), UnknownDigit));
+    if (unknown > 0) {
+        verdict << QStringLiteral(
+                       "%1 位数字未知: 那几类分组没有已知的明文, 显示为 ? (%1 digits unknown: no "
+                       "known block of their classes; those blocks show as ?).")
+                       .arg(unknown);
+    }
+    verdict << (text == model_->Plaintext()
+                    ? QStringLiteral("解密结果与明文逐字节相同 (it decrypts to the plaintext, byte "
+                                     "for byte).")
+                    : QStringLiteral("解密结果与明文不同 (it does not decrypt to the plaintext)."));
+    verdict_->setText(verdict.join(u' '));
+}
+
+// Why the cipher falls, with the numbers and the rate measured.
+void AttackView::ShowWhy() {
+    QString text = QStringLiteral(
+        "为什么能破解 Why it falls\n\n"
+        "密钥: 32 位种子 + 7 位数字 (the key: a 32-bit seed and seven digits) = 2^32 × 10^7 ≈ "
+        "4.3 × 10^16 个密钥 keys.\n\n"
+        "第 d 位数字只作用于序号 mod 7 = d 的分组 (digit d acts only on the blocks whose index "
+        "is d mod 7): 每个种子只试一次, 一次得到全部十种轮数, 然后每类试 10 个数字 (each seed is "
+        "tried once, all ten round counts in one pass, then ten digits per class): 2^32 个种子 "
+        "seeds + 70 次试验 trials ≈ 4.3 × 10^9.\n\n"
+        "已知的明文 (the known plaintext): 窗口的 加密 在每个明文末尾加上同一段示范文本, 约 100 "
+        "字节, 覆盖全部 7 类 (the window's 加密 ends every plaintext with the same demonstration "
+        "text: about 100 bytes, all seven classes).\n\n");
+    if (rate_ <= 0) {
+        text += QStringLiteral(
+            "测得的速度: 尚未测量, 请开始一次搜索 (the rate: not measured yet; start a search).");
+        why_->setText(text);
+        return;
+    }
+    auto at = [this](double keys) { return Utf8(DurationText(keys / rate_)); };
+    text += QStringLiteral(
+                "测得的速度 (the rate measured): 每秒 %1 个种子 (seeds per second). "
+                "按这个速度 (at that rate):\n")
+                .arg(Rate(rate_));
+    text += QStringLiteral("· 2^32 个种子 seeds: %1\n").arg(at(std::ldexp(1.0, 32)));
+    text += QStringLiteral(
+                "· 2^32 × 10^7 个密钥, 数字不分开 (keys, the digits not split off): "
+                "%1\n")
+                .arg(at(std::ldexp(1.0, 32) * 1e7));
+    text +=
+        QStringLiteral("· 56 位密钥 (a 56-bit key, as DES's): %1\n").arg(at(std::ldexp(1.0, 56)));
+    text += QStringLiteral("· 64 位密钥 (a 64-bit key): %1\n").arg(at(std::ldexp(1.0, 64)));
+    text += QStringLiteral(
+                "· 128 位密钥 (a 128-bit key, as AES's): %1\n"
+                "(宇宙约 1.4 × 10^10 年 the universe is about 1.4 × 10^10 years old)")
+                .arg(at(std::ldexp(1.0, 128)));
+    why_->setText(text);
+}
+
+}  // namespace jiami
