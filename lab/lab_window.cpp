@@ -77,7 +77,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<PermutationView>(QStringLiteral("置换 Permutation"));
     AddView<AvalancheView>(QStringLiteral("雪崩 Avalanche"));
     AddView<PatternsView>(QStringLiteral("模式 Patterns"));
-    AddView(QStringLiteral("破解 Attack"), [this] {
+    AddView(QStringLiteral("破解 Attack"), &AttackView::staticMetaObject, [this] {
         return new AttackView(*session_, [this] { return ToPath(filePath_->text()); });
     });
     BuildView(0);
