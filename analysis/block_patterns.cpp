@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/block_patterns.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -47,8 +50,9 @@ std::size_t PartOf(std::uint64_t key, int depth) noexcept {
     return static_cast<std::size_t>(key >> (KeyBits - PartBits * (depth + 1))) & (Parts - 1);
 }
 
-[[noreturn]] void ThrowSystemError(int errnum, const char* what) {
-    throw std::system_error(errnum != 0 ? errnum : EIO, std::generic_category(), what);
+// A call that failed without saying why (a short write, a short read) counts as an I/O error.
+[[noreturn]] void ThrowFileError(int errnum, const std::filesystem::path& path) {
+    throw BlockPatternsFileError(errnum != 0 ? errnum : EIO, path);
 }
 
 // A file of records in the temporary folder, without a name once it is open, so that nothing
@@ -56,20 +60,21 @@ std::size_t PartOf(std::uint64_t key, int depth) noexcept {
 class RecordFile {
   public:
     RecordFile() {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path();
+        const std::filesystem::path folder = TemporaryFolder();
         std::random_device random;
         for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-            const std::filesystem::path name =
+            path_ =
                 folder / (".jiami-patterns-" + std::to_string(random()) + std::to_string(random()));
-            file_ = std::fopen(name.c_str(), "wbx+");  // created exclusively, never an old file
+            file_ = std::fopen(path_.c_str(), "wbx+");  // created exclusively, never an old file
             if (file_) {
-                std::filesystem::remove(name);
+                std::error_code ignored;
+                std::filesystem::remove(path_, ignored);
             } else if (errno != EEXIST) {
                 break;
             }
         }
         if (!file_) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
     }
     RecordFile(const RecordFile&) = delete;
@@ -78,7 +83,7 @@ class RecordFile {
 
     void Write(const Record* records, std::size_t count) {
         if (count > 0 && std::fwrite(records, sizeof(Record), count, file_) != count) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
         if (count_ == 0 && count > 0) {
             key_ = records[0].key;
@@ -89,6 +94,14 @@ class RecordFile {
         count_ += count;
     }
 
+    // Gives the disk space back once the records are elsewhere; the file stays empty.
+    void Clear() {
+        if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0) {
+            ThrowFileError(errno, path_);
+        }
+        count_ = 0;
+    }
+
     std::uint64_t Count() const { return count_; }
     // Whether every record has the same key (splitting such a file would not shrink it).
     bool OneKey() const { return oneKey_; }
@@ -97,23 +110,36 @@ class RecordFile {
     template <typename Use>
     void ReadAll(std::vector<Record>& buffer, std::size_t batch, const Use& use) {
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
         for (std::uint64_t left = count_; left > 0;) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, batch));
             buffer.resize(want);
             if (std::fread(buffer.data(), sizeof(Record), want, file_) != want) {
-                ThrowSystemError(errno, "a temporary file for the block patterns");
+                ThrowFileError(errno, path_);
             }
             use(buffer);
             left -= want;
         }
         if (std::fseek(file_, 0, SEEK_END) != 0) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
     }
 
   private:
+    // TMPDIR when it is set, else /tmp, as the standard library takes it; a folder that is not
+    // one is said when the first file cannot be made in it.
+    static std::filesystem::path TemporaryFolder() {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) {
+            const char* tmpdir = std::getenv("TMPDIR");
+            folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        }
+        return folder;
+    }
+
+    std::filesystem::path path_;
     std::FILE* file_ = nullptr;
     std::uint64_t count_ = 0;
     std::uint64_t key_ = 0;
@@ -273,7 +299,9 @@ void CountPart(RecordFile& file, int depth, SortSpace& space, LoadAllowance& all
                 parts.Put(r);
             }
         });
-        for (std::unique_ptr<RecordFile>& part : parts.Finish()) {
+        std::vector<std::unique_ptr<RecordFile>>& split = parts.Finish();
+        file.Clear();  // split, it would hold the records twice while its parts are counted
+        for (std::unique_ptr<RecordFile>& part : split) {
             if (part) {
                 CountPart(*part, depth + 1, space, allowance, result);
                 part.reset();

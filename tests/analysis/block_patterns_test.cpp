@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -135,6 +137,25 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
             EXPECT_EQ(p.distances, expected.distances);
             EXPECT_THROW(finder.Result(), std::logic_error);
         }
+    }
+    ::unsetenv("TMPDIR");
+}
+
+// A temporary file that cannot be made says why and where, so that the front end can name it.
+TEST(BlockPatternFinder, NamesTheTemporaryFileItCannotMake) {
+    test::TempFolder folder;
+    const std::filesystem::path missing = folder.Path() / "missing";
+    ASSERT_EQ(::setenv("TMPDIR", missing.c_str(), 1), 0);
+    const std::string bytes(64, 'x');
+    BlockPatternFinder finder({4, 64, 32});
+    try {
+        finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        (void)finder.Result();
+        ADD_FAILURE() << "no temporary file was needed";
+    } catch (const BlockPatternsFileError& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+        EXPECT_EQ(e.Path().parent_path(), missing);
+        EXPECT_TRUE(e.Path().filename().string().starts_with(".jiami-patterns-")) << e.Path();
     }
     ::unsetenv("TMPDIR");
 }
