@@ -415,7 +415,7 @@ class BlockPatternFinder::Spill {
             batch_ = TakeBuffer();
         }
         batch_.push_back(record);
-        if (batch_.size() == BatchRecords) {
+        if (batch_.size() >= limits_.batchRecords) {
             Submit();
         }
     }
@@ -481,11 +481,10 @@ class BlockPatternFinder::Spill {
     bool Counted() const { return counted_; }
 
   private:
-    // Records per batch (4 MiB), and batches at most in memory at once, filled or being
-    // written (32 MiB), beside each worker's 4 MiB to sort one in. Two workers write: with
+    // Batches at most in memory at once, filled or being written (32 MiB), beside each
+    // worker's room to sort one in (4 MiB). Two workers write: with
     // more, the writes only wait for each other in the kernel's page cache (a 1 GiB file took
     // longer with 4 and with 15 than with 2).
-    static constexpr std::size_t BatchRecords = std::size_t{1} << 18;
     static constexpr unsigned MaxBatches = 8;
     static constexpr unsigned Writers = 2;
 
@@ -505,7 +504,7 @@ class BlockPatternFinder::Spill {
         ++buffers_;
         lock.unlock();
         std::vector<Record> buffer;
-        buffer.reserve(BatchRecords);
+        buffer.reserve(limits_.batchRecords);
         return buffer;
     }
 

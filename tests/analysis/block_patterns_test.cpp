@@ -113,10 +113,12 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
         {"a heavy value among repeats", heavyAndRandom},
         {"seven values", fewValues},
     };
+    // Batches of a few records: many are written at once by two threads, and must land in file
+    // order (a part of one value is counted as it comes).
     const BlockPatternLimits small[] = {
-        {64, 512, 32},         // spills, splits parts of random values, spreads what it sorts
-        {1, 4096, 1u << 30},   // spills from the first block, sorts without spreading
-        {1000, 1u << 20, 64},  // spills, sorts whole parts, spread by 16 bits
+        {64, 512, 32, 7},           // spills, splits parts of random values, spreads what it sorts
+        {1, 4096, 1u << 30, 1000},  // spills from the first block, sorts without spreading
+        {1000, 1u << 20, 64},       // spills, sorts whole parts, spread by 16 bits
     };
     test::TempFolder folder;
     ASSERT_EQ(::setenv("TMPDIR", folder.Path().c_str(), 1), 0);
@@ -125,7 +127,8 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
         for (const BlockPatternLimits& limits : small) {
             SCOPED_TRACE(::testing::Message()
                          << name << ", in memory " << limits.inMemoryRecords << ", loaded "
-                         << limits.loadedRecords << ", spread " << limits.spreadRecords);
+                         << limits.loadedRecords << ", spread " << limits.spreadRecords
+                         << ", batch " << limits.batchRecords);
             BlockPatternFinder finder(limits);
             finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             EXPECT_TRUE(folder.Names().empty()) << "a temporary file has a name";

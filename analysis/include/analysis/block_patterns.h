@@ -34,6 +34,9 @@ struct BlockPatternLimits {
     std::size_t loadedRecords = std::size_t{9} << 20;
     // Parts of this many records or more are spread by 16 bits of the block first.
     std::size_t spreadRecords = std::size_t{1} << 18;
+    // Written to the temporary files at once (4 MiB), sorted by part on one of two threads;
+    // up to 8 such batches are in memory at once.
+    std::size_t batchRecords = std::size_t{1} << 18;
 };
 
 // A temporary file of a BlockPatternFinder that could not be made, written or read back:
