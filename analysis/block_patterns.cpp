@@ -252,8 +252,17 @@ void CountSorted(const std::vector<Record>& records, BlockPatterns& result,
     }
 }
 
-bool KeyThenIndex(const Record& a, const Record& b) noexcept {
+// An object, not a function, so that the sorts inline it.
+constexpr auto KeyThenIndex = [](const Record& a, const Record& b) noexcept {
     return a.key != b.key ? a.key < b.key : a.index < b.index;
+};
+
+// Sorts records by key, then index. Records come in file order, so a run of one value (most of
+// a repetitive text's) is sorted already.
+void SortRecords(std::vector<Record>::iterator begin, std::vector<Record>::iterator end) {
+    if (!std::is_sorted(begin, end, KeyThenIndex)) {
+        std::sort(begin, end, KeyThenIndex);
+    }
 }
 
 // Room to sort records in, one thread's, kept from one part to the next.
@@ -278,15 +287,15 @@ std::size_t BucketOf(std::uint64_t key, int depth) noexcept {
 void SortBucketsAndCount(std::vector<Record>& records, const std::vector<std::uint32_t>& starts,
                          BlockPatterns& result) {
     for (std::size_t b = 0, begin = 0; b < Buckets; begin = starts[b++]) {
-        std::sort(records.begin() + static_cast<std::ptrdiff_t>(begin),
-                  records.begin() + static_cast<std::ptrdiff_t>(starts[b]), KeyThenIndex);
+        SortRecords(records.begin() + static_cast<std::ptrdiff_t>(begin),
+                    records.begin() + static_cast<std::ptrdiff_t>(starts[b]));
     }
     std::optional<Record> previous;
     CountSorted(records, result, previous);
 }
 
 void SortAndCount(std::vector<Record>& records, BlockPatterns& result) {
-    std::sort(records.begin(), records.end(), KeyThenIndex);
+    SortRecords(records.begin(), records.end());
     std::optional<Record> previous;
     CountSorted(records, result, previous);
 }
