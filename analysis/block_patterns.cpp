@@ -419,6 +419,27 @@ class BlockPatternFinder::Spill {
     Spill& operator=(const Spill&) = delete;
     ~Spill() { Stop(); }
 
+    // The records of `count` whole blocks at `data`, the first with the index `index`.
+    void PutBlocks(const std::uint8_t* data, std::size_t count, std::uint64_t index) {
+        const std::size_t size = std::max<std::size_t>(limits_.batchRecords, 1);
+        while (count > 0) {
+            if (batch_.capacity() == 0) {
+                batch_ = TakeBuffer();
+            }
+            const std::size_t at = batch_.size();
+            const std::size_t take = std::min(count, size - at);  // a full batch is never kept
+            batch_.resize(at + take);
+            Record* records = batch_.data() + at;
+            for (std::size_t i = 0; i < take; ++i, data += BlockSize) {
+                records[i] = Record{Mix(LoadLittleEndian64(data)), index++};
+            }
+            count -= take;
+            if (batch_.size() >= size) {
+                Submit();
+            }
+        }
+    }
+
     void Put(const Record& record) {
         if (batch_.capacity() == 0) {
             batch_ = TakeBuffer();
@@ -705,6 +726,14 @@ void BlockPatternFinder::Keep(std::uint64_t word) {
 
 void BlockPatternFinder::Add(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
+        if (partialSize_ == 0 && size >= BlockSize && spill_) {
+            const std::size_t count = size / BlockSize;
+            spill_->PutBlocks(data, count, blocks_);
+            blocks_ += count;
+            data += count * BlockSize;
+            size -= count * BlockSize;
+            continue;
+        }
         if (partialSize_ == 0 && size >= BlockSize) {
             Block block;
             std::memcpy(block.data(), data, BlockSize);
