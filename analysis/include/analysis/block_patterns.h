@@ -56,9 +56,10 @@ class BlockPatternsFileError : public std::system_error {
 // Takes a file in pieces of any size; one finder belongs to one thread. It keeps 16 bytes per
 // block, in memory up to 4 Mi blocks (a 32 MiB file) and beyond that in temporary files in the
 // temporary folder (TMPDIR, else /tmp), spread by block value so that each part can be sorted
-// on its own; the files have no name once created and go as they are counted. Its memory
-// stays under 300 MiB for any file size; the temporary files hold twice the file's size. A
-// finder that used temporary files gives its Result once (std::logic_error after).
+// on its own: two threads of its own write them, and Result sorts them on every processor.
+// The files have no name once created and go as they are counted. Its memory stays under
+// 300 MiB for any file size; the temporary files hold twice the file's size. A finder that
+// used temporary files gives its Result once (std::logic_error after).
 class BlockPatternFinder {
   public:
     explicit BlockPatternFinder(const BlockPatternLimits& limits = {});
