@@ -406,6 +406,7 @@ void CountPart(RecordFile& file, int depth, SortSpace& space, LoadAllowance& all
 class BlockPatternFinder::Spill {
   public:
     explicit Spill(const BlockPatternLimits& limits) : limits_(limits), files_(Parts) {
+        free_.reserve(MaxBatches);  // a worker giving a buffer back never allocates
         const unsigned count = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < std::min(count, Writers); ++i) {
             try {
