@@ -124,7 +124,9 @@ const std::vector<Command> Commands = {
      "repeated blocks in FILE",
      "Counts the 8-byte blocks of FILE ('-' for standard input) that repeat an\n"
      "earlier block, and how far apart they are. Equal plaintext blocks a multiple of\n"
-     "7 blocks apart encrypt to equal blocks: the ciphertext shows them.",
+     "7 blocks apart encrypt to equal blocks: the ciphertext shows them. Beyond\n"
+     "32 MiB it keeps 16 bytes per block in temporary files in $TMPDIR (else /tmp):\n"
+     "free space of twice FILE's size.",
      {"FILE"},
      1,
      {"json", "settings"},
