@@ -4,7 +4,8 @@
 # AES-128-CTR and jiami-cli encrypt and decrypt (all threads and one thread, into a file and
 # into a pipe) of the same random file, at each size asked for, and prints each time, the
 # ratios to cp, to cp with the flush (or to cat | cat for the pipes) and to openssl, and each
-# command's peak memory. The commands run in rounds, one run of each per round, so that the
+# command's peak memory and the time its fastest run spent in the kernel (system time: reading
+# and writing through the page cache), which a busy disk moves less than the elapsed time. The commands run in rounds, one run of each per round, so that the
 # load of a shared machine falls on all of them alike; the fastest run of each counts.
 # jiami-cli flushes a file it writes before it replaces the old one (cp and openssl do not), so
 # cp with the flush is the fair pairing for its rows to a file.
@@ -80,7 +81,7 @@ echo "file_throughput: $(nproc) cores, $runs rounds, load average $(cut -d' ' -f
 for mib in $sizes; do
     head -c "$((mib * 1024 * 1024))" /dev/urandom >"$in"
     cat "$in" >/dev/null  # into the page cache, so that every command reads it from memory
-    declare -A best=() peak=()
+    declare -A best=() peak=() kernel=()
     for ((round = 0; round < runs; round++)); do
         for name in "${names[@]}"; do
             # Earlier runs' output still on its way to disk would slow this run's writes.
@@ -90,23 +91,25 @@ for mib in $sizes; do
             end=$(date +%s%N)
             t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
             kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
+            sys=$(awk -F': ' '/System time/ { print $2 }' "$work/time.txt")
             if [ -z "${best[$name]:-}" ] || awk -v t="$t" -v s="${best[$name]}" 'BEGIN { exit !(t < s) }'; then
                 best[$name]=$t
+                kernel[$name]=$sys
             fi
             ((kib > ${peak[$name]:-0})) && peak[$name]=$kib
         done
     done
     echo
     echo "${mib} MiB of random bytes in $work, load average now $(cut -d' ' -f1-3 /proc/loadavg)"
-    printf '%-42s %8s %9s %9s %9s %9s\n' command seconds "x cp" "x flush" "x cat|cat" "MiB peak"
+    printf '%-42s %8s %9s %9s %9s %9s %9s\n' command seconds "x cp" "x flush" "x cat|cat" "MiB peak" "s kernel"
     for name in "${names[@]}"; do
         s=${best[$name]}
         case $name in
         cat | pipe | pipe1) base=$(ratio "$s" "${best[cat]}") flush=- ;;
         *) base=- flush=$(ratio "$s" "${best[cp+flush]}") ;;
         esac
-        printf '%-42s %8.3f %9s %9s %9s %9.1f\n' "${label[$name]}" "$s" "$(ratio "$s" "${best[cp]}")" \
-            "$flush" "$base" "$(awk -v k="${peak[$name]}" 'BEGIN { print k / 1024 }')"
+        printf '%-42s %8.3f %9s %9s %9s %9.1f %9s\n' "${label[$name]}" "$s" "$(ratio "$s" "${best[cp]}")" \
+            "$flush" "$base" "$(awk -v k="${peak[$name]}" 'BEGIN { print k / 1024 }')" "${kernel[$name]}"
     done
     cmp "$work/cipher" "$work/cipher1"
     cmp "$work/cipher" "$work/cipherPortable"
@@ -115,5 +118,5 @@ for mib in $sizes; do
     cmp "$in" "$work/back1"
     echo "file_throughput: ciphertexts agree and decrypt back to the input"
     rm -f "$work"/copy* "$work"/aes "$work"/cipher* "$work"/back*
-    unset best peak
+    unset best peak kernel
 done

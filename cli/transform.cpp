@@ -16,7 +16,9 @@ namespace {
 constexpr std::size_t ChunksInFlightPerThread = 3;
 constexpr std::size_t ChunkBudget = std::size_t{24} << 20;
 constexpr std::size_t SmallestChunk = std::size_t{64} << 10;
-constexpr std::size_t LargestChunk = std::size_t{1} << 20;
+// Larger chunks measured slower: 1 MiB writes into the page cache cost the kernel more time
+// per byte than half a megabyte does (2 GiB to a file, one thread).
+constexpr std::size_t LargestChunk = std::size_t{512} << 10;
 
 }  // namespace
 

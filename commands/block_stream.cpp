@@ -24,6 +24,11 @@ namespace {
 // Buffers in flight per worker: one being transformed while the next waits, so that a worker
 // never idles while a chunk is read or written; and one more, being read or written.
 constexpr std::size_t ChunksPerThread = 2;
+// The fewest buffers in the ring, whatever the thread count. With one or two workers the
+// reader, the workers and the writer otherwise go in lock step, each waiting for a buffer
+// another holds, and writing into the page cache measured twice as costly in the kernel (a
+// ring of 3 against 8 buffers of 512 KiB, one thread, 2 GiB).
+constexpr std::size_t FewestChunks = 8;
 
 void Transform(const KeyTables& key, Direction direction, std::uint8_t* data,
                std::size_t blockCount, std::uint64_t firstBlockIndex) {
@@ -156,7 +161,7 @@ class Pipeline {
         : key_(key),
           direction_(direction),
           reader_(in, chunkBytes, size),
-          ring_(threads * ChunksPerThread + 1) {
+          ring_(std::max<std::size_t>(threads * ChunksPerThread + 1, FewestChunks)) {
         for (Chunk& chunk : ring_) {
             chunk.data.reserve(chunkBytes);
         }
