@@ -21,9 +21,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "analysis/block_bits.h"
 #include "cipher/cipher.h"
 #include "cli/analysis_commands.h"
 #include "cli/demo.h"
+#include "cli/inspect_commands.h"
 #include "cli/progress.h"
 #include "cli/transform.h"
 #include "commands/block_stream.h"
@@ -41,9 +43,10 @@ constexpr std::uint64_t MaxSamples = 10'000'000'000;
 constexpr std::string_view Intro =
     R"(jiami-cli runs files through jiami's 64-bit block cipher, exactly as the
 desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
-block index, no header. trace, avalanche, key and patterns show the cipher at
-work. The key is read from the settings file only, never from the command line;
-the seed is never shown, and the round schedule only as the round counts.)";
+block index, no header. trace, avalanche, key, patterns, sbox and compare show
+the cipher at work. The key is read from the settings file only, never from the
+command line; the seed is never shown, and the round schedule only as the round
+counts.)";
 
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
@@ -76,6 +79,10 @@ struct Arguments {
     bool json = false;
     std::uint64_t samples = 1'000'000;
     int rounds = 4;
+    std::optional<std::uint64_t> index2;             // compare: B's index (default: A's)
+    std::optional<std::filesystem::path> settings2;  // compare: B's key (default: A's)
+    std::optional<std::string> mode;                 // patterns: encrypt FILE in this mode
+    std::optional<int> modeRounds;                   // patterns --mode fixed: its rounds
     std::vector<std::string> operands;
 };
 
@@ -206,12 +213,63 @@ void AddJsonAndSettings(CLI::App& c, Arguments& a) {
     AddSettings(c, a);
 }
 
+void AddCompareOptions(CLI::App& c, Arguments& a) {
+    c.add_flag("-d,--decrypt", a.decrypt, "compare decryption (default: encryption)")
+        ->disable_flag_override();
+    c.add_option("-i,--index", a.index, "BLOCK's index, which picks its round count\n(default: 0)")
+        ->type_name("I")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(0, UINT64_MAX, "index"));
+    c.add_option("--index2", a.index2, "BLOCK2's index (default: BLOCK's)")
+        ->type_name("I")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(0, UINT64_MAX, "index"));
+    c.add_option("--settings2", a.settings2,
+                 "a settings file whose key BLOCK2 runs under (default:\nBLOCK's key); FILE "
+                 "must exist")
+        ->type_name("FILE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                return text.empty() ? "needs a file name" : "";
+            },
+            "", "file name"));
+    AddJson(c, a);
+    AddSettings(c, a);
+}
+
+void AddPatternsOptions(CLI::App& c, Arguments& a) {
+    c.add_option("-m,--mode", a.mode,
+                 "encrypt FILE first, in MODE: position (jiami's own),\n"
+                 "fixed (one round count for every block) or chained\n"
+                 "(each block XORed with the previous ciphertext block);\n"
+                 "fixed and chained are for comparison only")
+        ->type_name("MODE")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                return jiami::ParseCipherMode(text)
+                           ? ""
+                           : "needs position, fixed or chained, not '" + text + "'";
+            },
+            "", "mode"));
+    c.add_option("-r,--rounds", a.modeRounds,
+                 "the round count of every block in --mode fixed, 1 to\n10 (default: 4)")
+        ->type_name("R")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(1, jiami::MaxRoundCount, "rounds"));
+    AddJson(c, a);
+    AddSettings(c, a);
+}
+
 void RunTransform(const Arguments& a);
 void RunDemoCommand(const Arguments& a);
 void RunTraceCommand(const Arguments& a);
 void RunAvalancheCommand(const Arguments& a);
 void RunKeyCommand(const Arguments& a);
 void RunPatternsCommand(const Arguments& a);
+void RunSboxCommand(const Arguments& a);
+void RunCompareCommand(const Arguments& a);
 
 // The commands, in the order of the help. A new command is a row here, its routine declared
 // above; its options come from the Add routines (a new option: a field of Arguments and an Add
@@ -295,11 +353,33 @@ const std::vector<Command> Commands = {
      "repeated blocks in FILE",
      "Counts the 8-byte blocks of FILE ('-' for standard input) that repeat an\n"
      "earlier block, and how far apart they are. Equal plaintext blocks a multiple of\n"
-     "7 blocks apart encrypt to equal blocks: the ciphertext shows them.",
+     "7 blocks apart encrypt to equal blocks: the ciphertext shows them. With --mode,\n"
+     "FILE is plaintext: its whole blocks are encrypted in that mode with the key of\n"
+     "the settings, and the repeats of both are counted.",
      {"FILE"},
      1,
-     AddJsonAndSettings,
+     AddPatternsOptions,
      RunPatternsCommand},
+    {"sbox",
+     "the key's S-box and bit permutation",
+     "Shows the S-box of the settings' key and its inverse as 16x16 tables (row and\n"
+     "column the value's two hex digits), the bit permutation both ways (output bit\n"
+     "j takes input bit permutation[j]) and the S-box's fixed points. The seed\n"
+     "itself is never shown.",
+     {},
+     0,
+     AddJsonAndSettings,
+     RunSboxCommand},
+    {"compare",
+     "two blocks traced side by side",
+     "Traces BLOCK and BLOCK2 (16 hex digits each, byte 0 first; BLOCK2 defaults to\n"
+     "BLOCK) together, BLOCK2 at its own index and under its own key if asked, and\n"
+     "shows at every step both states, their XOR and the number of bits that\n"
+     "differ. Where the round counts differ, the shorter trace stands at its result.",
+     {"BLOCK", "BLOCK2"},
+     1,
+     AddCompareOptions,
+     RunCompareCommand},
 };
 
 // --- Help, within 80 columns: the synopsis and options come from the table above.
@@ -339,21 +419,29 @@ bool IsHelp(const CLI::Option& o) {
     return o.check_lname("help");
 }
 
+// "jiami-cli trace [-d] [-i I] ... [BLOCK]"; a command whose options would take the line past 80
+// columns (after "Usage: ") shows them as [OPTIONS], which its --help lists.
 std::string Synopsis(const CLI::App& c, const Command& command) {
-    std::string line = std::string(Program) + " " + std::string(command.name);
+    const std::string name = std::string(Program) + " " + std::string(command.name);
+    std::string options;
     for (const CLI::Option* o : c.get_options()) {
         if (IsHelp(*o) || o->get_lnames().empty()) {
             continue;
         }
         const std::string n = o->get_snames().empty() ? "--" + o->get_lnames().front()
                                                       : "-" + o->get_snames().front();
-        line += " [" + n + (o->get_type_name().empty() ? "" : " " + o->get_type_name()) + "]";
+        options += " [" + n + (o->get_type_name().empty() ? "" : " " + o->get_type_name()) + "]";
     }
+    std::string operands;
     for (std::size_t i = 0; i < command.operands.size(); ++i) {
-        const std::string name(command.operands[i]);
-        line += " " + (i < command.required ? name : "[" + name + "]");
+        const std::string operand(command.operands[i]);
+        operands += " " + (i < command.required ? operand : "[" + operand + "]");
     }
-    return line;
+    constexpr std::size_t Room = 80 - std::string_view("Usage: ").size();
+    if (name.size() + options.size() + operands.size() > Room) {
+        options = " [OPTIONS]";
+    }
+    return name + options + operands;
 }
 
 const Command& CommandOf(const CLI::App& c) {
@@ -679,12 +767,51 @@ void RunKeyCommand(const Arguments& a) {
 }
 
 void RunPatternsCommand(const Arguments& a) {
-    LoadSettings(a);  // a settings file named must still be sound
+    if (a.modeRounds && jiami::ParseCipherMode(a.mode.value_or("")) != jiami::CipherMode::Fixed) {
+        throw UsageError("--rounds needs --mode fixed");
+    }
+    const auto key = SettingsKey(a);  // a settings file named must still be sound
     const std::string& name = a.operands[0];
     jiami::InputFile in = name == "-" ? jiami::InputFile::StandardInput() : jiami::InputFile(name);
-    const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
     jiami::StandardOutput out;
+    if (a.mode) {
+        const jiami::ModePatterns patterns = jiami::ReadModePatterns(
+            in, key, *jiami::ParseCipherMode(*a.mode), a.modeRounds.value_or(4));
+        out.Write(jiami::RenderModePatterns(patterns, Format(a)));
+        return;
+    }
+    const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
     out.Write(jiami::RenderBlockPatterns(patterns, Format(a)));
+}
+
+void RunSboxCommand(const Arguments& a) {
+    const auto key = SettingsKey(a);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderKeyTables(jiami::ReadKeyTableListing(*key), Format(a)));
+}
+
+jiami::Block CompareInput(const std::string& hex, const char* name) {
+    if (const std::optional<jiami::Block> block = jiami::ParseBlockHex(hex)) {
+        return *block;
+    }
+    throw UsageError(std::string(name) + " must be 16 hex digits (byte 0 first), not '" + hex +
+                     "'");
+}
+
+void RunCompareCommand(const Arguments& a) {
+    const jiami::Block blockA = CompareInput(a.operands[0], "BLOCK");
+    const jiami::Block blockB =
+        a.operands.size() > 1 ? CompareInput(a.operands[1], "BLOCK2") : blockA;
+    const auto keyA = SettingsKey(a);
+    const auto keyB = a.settings2
+                          ? jiami::BuildKeyTables(
+                                jiami::ReadSettings(*a.settings2, jiami::SettingsFile::Named).key)
+                          : keyA;
+    const jiami::BlockComparison comparison = jiami::CompareBlocks(
+        *keyA, blockA, a.index, *keyB, blockB, a.index2.value_or(a.index),
+        a.decrypt ? jiami::TraceDirection::Decrypt : jiami::TraceDirection::Encrypt);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderComparison(comparison, Format(a)));
 }
 
 void Print(std::FILE* stream, std::string_view text) {

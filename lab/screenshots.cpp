@@ -17,6 +17,7 @@
 #include "lab/bit_grid_widget.h"
 #include "lab/block_index_box.h"
 #include "lab/lab_window.h"
+#include "lab/network_widget.h"
 
 namespace {
 
@@ -72,6 +73,9 @@ int main(int argc, char* argv[]) {
 
     views->setCurrentIndex(1);
     window.findChild<QSpinBox*>(QStringLiteral("column"))->setValue(2);
+    // The inspector on a unit one bit away from the one that fires: its sum is 6.
+    auto* network = window.findChild<jiami::NetworkWidget*>(QStringLiteral("network"));
+    Click(network, network->UnitRect(network->Network().firedUnit ^ 0x04).center());
     ok = Save(window, out.filePath(QStringLiteral("lab-network.png"))) && ok;
 
     views->setCurrentIndex(2);
