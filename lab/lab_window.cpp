@@ -29,6 +29,7 @@
 #include "lab/avalanche_view.h"
 #include "lab/block_index_box.h"
 #include "lab/block_list_model.h"
+#include "lab/compare_view.h"
 #include "lab/lab_widgets.h"
 #include "lab/network_view.h"
 #include "lab/patterns_view.h"
@@ -65,6 +66,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<PermutationView>(QStringLiteral("置换 Permutation"));
     AddView<AvalancheView>(QStringLiteral("雪崩 Avalanche"));
     AddView<PatternsView>(QStringLiteral("模式 Patterns"));
+    AddView<CompareView>(QStringLiteral("对比 Compare"));
     BuildView(0);
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);

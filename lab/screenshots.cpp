@@ -100,5 +100,11 @@ int main(int argc, char* argv[]) {
 
     views->setCurrentIndex(4);
     ok = Save(window, out.filePath(QStringLiteral("lab-patterns.png"))) && ok;
+
+    // Two blocks one bit apart: bit 10 of A's input flipped in B.
+    views->setCurrentIndex(5);
+    auto* compareA = window.findChild<jiami::BitGridWidget*>(QStringLiteral("compareA0"));
+    Click(compareA, compareA->CellRect(10).center());
+    ok = Save(window, out.filePath(QStringLiteral("lab-compare.png"))) && ok;
     return ok ? 0 : 1;
 }

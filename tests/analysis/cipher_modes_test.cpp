@@ -13,13 +13,11 @@ namespace jiami {
 namespace {
 
 // Each mode as defined, one block at a time through EncryptBlock.
-std::string Reference(const KeyTables& key, const std::string& bytes, CipherMode mode,
-                      int rounds) {
+std::string Reference(const KeyTables& key, const std::string& bytes, CipherMode mode, int rounds) {
     std::string out = bytes;
     std::uint64_t previous = 0;
-    const auto fixed =
-        WithRoundSchedule(key, {rounds - 1, rounds - 1, rounds - 1, rounds - 1, rounds - 1,
-                                rounds - 1, rounds - 1});
+    const auto fixed = WithRoundSchedule(
+        key, {rounds - 1, rounds - 1, rounds - 1, rounds - 1, rounds - 1, rounds - 1, rounds - 1});
     for (std::size_t i = 0; i < bytes.size() / BlockSize; ++i) {
         Block block;
         std::copy_n(bytes.data() + i * BlockSize, BlockSize, block.begin());
@@ -44,9 +42,10 @@ std::string Repetitive(std::size_t blocks) {
 TEST(CipherModesTest, EachModeIsItsDefinitionInPiecesOfAnySize) {
     const auto key = BuildKeyTables(CipherKey{99, {2, 7, 1, 8, 2, 8, 1}});
     const std::string bytes = Repetitive(150);
-    for (const auto& [mode, rounds] :
-         {std::pair{CipherMode::Position, 0}, {CipherMode::Fixed, 1}, {CipherMode::Fixed, 10},
-          {CipherMode::Chained, 0}}) {
+    for (const auto& [mode, rounds] : {std::pair{CipherMode::Position, 0},
+                                       {CipherMode::Fixed, 1},
+                                       {CipherMode::Fixed, 10},
+                                       {CipherMode::Chained, 0}}) {
         SCOPED_TRACE(CipherModeName(mode));
         const std::string expected = Reference(*key, bytes, mode, rounds == 0 ? 4 : rounds);
         EXPECT_EQ(EncryptInMode(key, bytes, mode, rounds == 0 ? 4 : rounds), expected);
