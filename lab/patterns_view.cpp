@@ -15,6 +15,7 @@
 #include "lab/background_runner.h"
 #include "lab/byte_picture.h"
 #include "lab/lab_widgets.h"
+#include "lab/modes_panel.h"
 
 namespace jiami {
 
@@ -61,6 +62,8 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     info_ = WrappingLabel();
     info_->setObjectName(QStringLiteral("patternInfo"));
     layout->addWidget(info_);
+    modes_ = new ModesPanel;
+    layout->addWidget(modes_, 1);
     connect(browse, &QPushButton::clicked, this, &PatternsView::BrowseFile);
     connect(example, &QPushButton::clicked, this, &PatternsView::ShowExamplePicture);
     connect(width_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
@@ -130,9 +133,11 @@ void PatternsView::DrawPictures() {
     cipherPicture_->SetPicture(
         BytePicture(cipher_, width),
         QStringLiteral("加密后 encrypted, 第 i 块用序号 i (block i with index i)"));
+    modes_->SetWidth(width);
 }
 
 void PatternsView::Refresh() {
+    modes_->SetBytes(session_.Key().SharedTables(), bytes_);
     if (bytes_.size() < BackgroundBytes) {
         runner_->Drop();
         ShowResult(Compute(session_.Key().Tables(), bytes_));

@@ -18,6 +18,7 @@ namespace jiami {
 
 class BackgroundRunner;
 class BytePictureWidget;
+class ModesPanel;
 
 class PatternsView : public LabView {
     Q_OBJECT
@@ -52,6 +53,7 @@ class PatternsView : public LabView {
     BytePictureWidget* cipherPicture_;
     QLabel* info_;
     BackgroundRunner* runner_;
+    ModesPanel* modes_;
 };
 
 }  // namespace jiami
