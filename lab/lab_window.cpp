@@ -31,6 +31,7 @@
 #include "lab/block_list_model.h"
 #include "lab/compare_view.h"
 #include "lab/lab_widgets.h"
+#include "lab/mirror_view.h"
 #include "lab/network_view.h"
 #include "lab/patterns_view.h"
 #include "lab/permutation_view.h"
@@ -67,6 +68,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<AvalancheView>(QStringLiteral("雪崩 Avalanche"));
     AddView<PatternsView>(QStringLiteral("模式 Patterns"));
     AddView<CompareView>(QStringLiteral("对比 Compare"));
+    AddView<MirrorView>(QStringLiteral("镜像 Mirror"));
     BuildView(0);
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);

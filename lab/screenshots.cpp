@@ -106,5 +106,8 @@ int main(int argc, char* argv[]) {
     auto* compareA = window.findChild<jiami::BitGridWidget*>(QStringLiteral("compareA0"));
     Click(compareA, compareA->CellRect(10).center());
     ok = Save(window, out.filePath(QStringLiteral("lab-compare.png"))) && ok;
+
+    views->setCurrentIndex(6);
+    ok = Save(window, out.filePath(QStringLiteral("lab-mirror.png"))) && ok;
     return ok ? 0 : 1;
 }
