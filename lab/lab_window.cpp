@@ -75,6 +75,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     splitter->setStretchFactor(1, 1);
     setCentralWidget(splitter);
     CreateActions();
+    CreateTourButton();
 
     connect(session_, &LabSession::KeyChanged, this, &LabWindow::KeyChanged);
     connect(session_, &LabSession::TraceChanged, this, &LabWindow::TraceChanged);

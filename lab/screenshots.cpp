@@ -109,5 +109,14 @@ int main(int argc, char* argv[]) {
 
     views->setCurrentIndex(6);
     ok = Save(window, out.filePath(QStringLiteral("lab-mirror.png"))) && ok;
+
+    // The tour at its fifth step: the block that never changes.
+    auto* tour = window.findChild<QPushButton*>(QStringLiteral("tourButton"));
+    Click(tour, tour->rect().center());
+    auto* tourNext = window.findChild<QPushButton*>(QStringLiteral("tourNext"));
+    for (int i = 0; i < 4; ++i) {
+        Click(tourNext, tourNext->rect().center());
+    }
+    ok = Save(window, out.filePath(QStringLiteral("lab-tour.png"))) && ok;
     return ok ? 0 : 1;
 }

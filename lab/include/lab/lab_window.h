@@ -25,6 +25,7 @@ namespace jiami {
 class BlockIndexBox;
 class BlockListModel;
 class LabView;
+struct TourStep;
 
 class LabWindow : public QMainWindow {
     Q_OBJECT
@@ -48,6 +49,13 @@ class LabWindow : public QMainWindow {
     // Saves the current view as a PNG file, replacing it atomically; false, with an error box,
     // when it cannot (a FIFO or a device is refused, never opened).
     bool ExportCurrentView(const QString& file);
+
+    // The guided tour in a panel under the key (lab_window_tour.cpp): shown or hidden, and one step
+    // of it set on the block panel and the views; false when the step names no view. A view is
+    // named by the English word of its tab, in lower case ("network" for 网络 Network).
+    void ToggleTour();
+    bool ShowTourStep(const TourStep& step);
+    int ViewNamed(const QString& name) const;
 
   private slots:
     void SourceChanged();
@@ -77,6 +85,7 @@ class LabWindow : public QMainWindow {
     QWidget* CreateKeyPanel();
     void CreateSessionKeyFields(QFormLayout* form);
     void CreateActions();
+    void CreateTourButton();
 
     LabSession* session_;
     std::function<void(const QString&)> errorDisplay_;
@@ -100,6 +109,7 @@ class LabWindow : public QMainWindow {
     QLabel* keyError_ = nullptr;
 
     QTabWidget* views_ = nullptr;
+    QWidget* tour_ = nullptr;                            // the tour's panel, made when first shown
     std::vector<std::function<LabView*()>> createView_;  // emptied once the view is made
 };
 
