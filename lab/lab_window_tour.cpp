@@ -52,6 +52,7 @@ void LabWindow::ToggleTour() {
     // Under the button, in place of the column's stretch.
     QBoxLayout* column = LeftColumn(centralWidget());
     column->insertWidget(column->count() - 1, box, 1);
+    box->show();  // now, not when the event loop comes round: a second click must find it shown
     tour_ = box;
     panel->SetTour(DefaultTour());
 }
