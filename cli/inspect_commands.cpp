@@ -216,7 +216,91 @@ std::string ModePatternsJson(const ModePatterns& p) {
            ",\n \"plaintext\": " + plain + ",\n \"ciphertext\": " + cipher + "}\n";
 }
 
+// ---- mirror ----
+
+std::string LayerName(TraceLayer layer, bool inverse) {
+    switch (layer) {
+        case TraceLayer::Input:
+            return "input";
+        case TraceLayer::Substitute:
+            return inverse ? "inverse substitution" : "substitution";
+        case TraceLayer::Permute:
+            return inverse ? "inverse permutation" : "permutation";
+    }
+    return "";
+}
+
+std::string MirrorJson(const MirroredTrace& m) {
+    const int states = m.States();
+    std::string text = "{\"index\": " + std::to_string(m.encryption.blockIndex) +
+                       ", \"rounds\": " + std::to_string(m.encryption.rounds) +
+                       ", \"encryption\": [";
+    for (int k = 0; k < states; ++k) {
+        const TraceStep& step = m.encryption.steps[static_cast<std::size_t>(k)];
+        text += k == 0 ? "\n  " : ",\n  ";
+        text += "{\"layer\": \"" + std::string(TraceLayerName(step.layer)) +
+                "\", \"round\": " + std::to_string(step.round) + ", \"block\": \"" +
+                BlockHex(step.block) + "\"}";
+    }
+    text += "\n], \"decryption\": [";
+    for (int d = 0; d < states; ++d) {
+        const TraceStep& step = m.decryption.steps[static_cast<std::size_t>(d)];
+        text += d == 0 ? "\n  " : ",\n  ";
+        text += "{\"layer\": \"" + std::string(TraceLayerName(step.layer)) +
+                "\", \"round\": " + std::to_string(step.round) + ", \"block\": \"" +
+                BlockHex(step.block) +
+                "\", \"equalsEncryptionState\": " + std::to_string(m.MirrorState(d)) +
+                ", \"equal\": " + (m.statesMatch[static_cast<std::size_t>(d)] ? "true" : "false") +
+                ", \"undoesEncryptionStep\": " +
+                (d == 0 ? std::string("null") : std::to_string(m.UndoneStep(d))) + "}";
+    }
+    return text + "\n]}\n";
+}
+
+std::string MirrorText(const MirroredTrace& m) {
+    const int states = m.States();
+    std::string text = "Block index " + std::to_string(m.encryption.blockIndex) + ": " +
+                       Substitutions(m.encryption.rounds) + " each way.\n";
+    text +=
+        "Decryption runs the inverse steps in the reverse order: its state d equals\n"
+        "encryption state " +
+        std::to_string(states - 1) + " - d, and its step d undoes encryption step " +
+        std::to_string(states) + " - d.\n";
+    text +=
+        "Each row: an encryption state and the step that made it; the decryption state\n"
+        "equal to it, and the decryption step that undoes that step.\n\n";
+    text += "state  " + PadRight("made by", 22) + PadRight("block", 18) +
+            "decryption state; undone by\n";
+    for (int k = 0; k < states; ++k) {
+        const TraceStep& step = m.encryption.steps[static_cast<std::size_t>(k)];
+        const int d = m.MirrorState(k);
+        const std::string made =
+            k == 0 ? "input"
+                   : "round " + std::to_string(step.round) + " " + LayerName(step.layer, false);
+        std::string mirror = std::to_string(d);
+        if (k == 0) {
+            mirror += " (the result)";
+        } else {
+            const int undo = states - k;
+            mirror += "; step " + std::to_string(undo) + ", " +
+                      LayerName(m.decryption.steps[static_cast<std::size_t>(undo)].layer, true);
+        }
+        if (!m.statesMatch[static_cast<std::size_t>(d)]) {
+            mirror +=
+                " (DIFFERS: " + BlockHex(m.decryption.steps[static_cast<std::size_t>(d)].block) +
+                ")";
+        }
+        text += PadLeft(std::to_string(k), 5) + "  " + PadRight(made, 22) + BlockHex(step.block) +
+                "  " + mirror + "\n";
+    }
+    return text;
+}
+
 }  // namespace
+
+std::string RenderMirror(const MirroredTrace& mirror, OutputFormat format) {
+    return format == OutputFormat::Json ? MirrorJson(mirror) : MirrorText(mirror);
+}
 
 std::string RenderKeyTables(const KeyTableListing& listing, OutputFormat format) {
     return format == OutputFormat::Json ? KeyTablesJson(listing) : KeyTablesText(listing);

@@ -43,10 +43,10 @@ constexpr std::uint64_t MaxSamples = 10'000'000'000;
 constexpr std::string_view Intro =
     R"(jiami-cli runs files through jiami's 64-bit block cipher, exactly as the
 desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
-block index, no header. trace, avalanche, key, patterns, sbox and compare show
-the cipher at work. The key is read from the settings file only, never from the
-command line; the seed is never shown, and the round schedule only as the round
-counts.)";
+block index, no header. trace, avalanche, key, patterns, sbox, compare and
+mirror show the cipher at work. The key is read from the settings file only,
+never from the command line; the seed is never shown, and the round schedule
+only as the round counts.)";
 
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
@@ -238,6 +238,20 @@ void AddCompareOptions(CLI::App& c, Arguments& a) {
     AddSettings(c, a);
 }
 
+void AddMirrorOptions(CLI::App& c, Arguments& a) {
+    c.add_option("-i,--index", a.index,
+                 "the block's index in its file, which picks its round\ncount (default: 0)")
+        ->type_name("I")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
+        ->check(WholeNumber(0, UINT64_MAX, "index"));
+    c.add_option("--text", a.text,
+                 "the block as up to 8 bytes of GBK text, padded with\nspaces, instead of BLOCK")
+        ->type_name("TEXT")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    AddJson(c, a);
+    AddSettings(c, a);
+}
+
 void AddPatternsOptions(CLI::App& c, Arguments& a) {
     c.add_option("-m,--mode", a.mode,
                  "encrypt FILE first, in MODE: position (jiami's own),\n"
@@ -270,6 +284,7 @@ void RunKeyCommand(const Arguments& a);
 void RunPatternsCommand(const Arguments& a);
 void RunSboxCommand(const Arguments& a);
 void RunCompareCommand(const Arguments& a);
+void RunMirrorCommand(const Arguments& a);
 
 // The commands, in the order of the help. A new command is a row here, its routine declared
 // above; its options come from the Add routines (a new option: a field of Arguments and an Add
@@ -380,6 +395,16 @@ const std::vector<Command> Commands = {
      1,
      AddCompareOptions,
      RunCompareCommand},
+    {"mirror",
+     "encryption and decryption, step against step",
+     "Encrypts BLOCK (16 hex digits, byte 0 first; default: xxxxxxxx) and decrypts\n"
+     "the ciphertext again, and shows each encryption state beside the decryption\n"
+     "state equal to it: decryption runs the inverse steps in the reverse order, and\n"
+     "each of its steps undoes one step of the encryption.",
+     {"BLOCK"},
+     0,
+     AddMirrorOptions,
+     RunMirrorCommand},
 };
 
 // --- Help, within 80 columns: the synopsis and options come from the table above.
@@ -796,6 +821,19 @@ jiami::Block CompareInput(const std::string& hex, const char* name) {
     }
     throw UsageError(std::string(name) + " must be 16 hex digits (byte 0 first), not '" + hex +
                      "'");
+}
+
+void RunMirrorCommand(const Arguments& a) {
+    jiami::Block block;
+    try {
+        block = jiami::TraceInput(
+            a.operands.empty() ? std::nullopt : std::optional<std::string>(a.operands[0]), a.text);
+    } catch (const jiami::ArgumentError& e) {
+        throw UsageError(e.what());
+    }
+    const auto key = SettingsKey(a);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderMirror(jiami::MirrorTrace(*key, block, a.index), Format(a)));
 }
 
 void RunCompareCommand(const Arguments& a) {

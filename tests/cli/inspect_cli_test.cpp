@@ -9,6 +9,7 @@
 #include "analysis/block_bits.h"
 #include "analysis/block_comparison.h"
 #include "analysis/cipher_modes.h"
+#include "analysis/mirrored_trace.h"
 #include "analysis/unit_inspector.h"
 #include "cipher/cipher.h"
 #include "cli_runner.h"
@@ -187,6 +188,56 @@ TEST_F(InspectCliTest, PatternsInEachModeAreTheModelsFromAFileAndFromStandardInp
     EXPECT_NE(text.out.find("comparison only"), std::string::npos) << text.out;
 }
 
+TEST_F(InspectCliTest, MirrorJsonIsTheMirroredTrace) {
+    WriteFile(Path("key.conf"), OtherSettings);
+    const auto key = BuildKeyTables(OtherKey);
+    struct Case {
+        std::vector<std::string> args;
+        Block block;
+        std::uint64_t index;
+    };
+    const std::vector<Case> cases = {
+        {{"mirror", "--json", "-s", "key.conf"}, {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'}, 0},
+        {{"mirror", "--json", "-s", "key.conf", "-i", "8", "00ff00ff12345678"},
+         *ParseBlockHex("00ff00ff12345678"),
+         8},
+        {{"mirror", "--json", "-s", "key.conf", "--text", "ab", "--index=3"},
+         {'a', 'b', ' ', ' ', ' ', ' ', ' ', ' '},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Line(c.args));
+        const MirroredTrace expected = MirrorTrace(*key, c.block, c.index);
+        const Json json = ParsedJson(Run(c.args));
+        EXPECT_EQ(json["index"].number, static_cast<double>(c.index));
+        EXPECT_EQ(json["rounds"].number, key->RoundCount(c.index));
+        const auto states = static_cast<std::size_t>(expected.States());
+        ASSERT_EQ(json["encryption"].array.size(), states);
+        ASSERT_EQ(json["decryption"].array.size(), states);
+        for (std::size_t k = 0; k < states; ++k) {
+            SCOPED_TRACE(k);
+            const Json& e = json["encryption"][k];
+            const Json& d = json["decryption"][k];
+            EXPECT_EQ(e["block"].string, BlockHex(expected.encryption.steps[k].block));
+            EXPECT_EQ(e["layer"].string, TraceLayerName(expected.encryption.steps[k].layer));
+            EXPECT_EQ(d["block"].string, BlockHex(expected.decryption.steps[k].block));
+            EXPECT_EQ(d["layer"].string, TraceLayerName(expected.decryption.steps[k].layer));
+            const int state = static_cast<int>(k);
+            EXPECT_EQ(d["equalsEncryptionState"].number, expected.MirrorState(state));
+            EXPECT_EQ(
+                json["encryption"][static_cast<std::size_t>(expected.MirrorState(state))]["block"]
+                    .string,
+                d["block"].string);
+            EXPECT_TRUE(d["equal"].boolean);
+            if (k == 0) {
+                EXPECT_EQ(d["undoesEncryptionStep"].kind, Json::Kind::Null);
+            } else {
+                EXPECT_EQ(d["undoesEncryptionStep"].number, expected.UndoneStep(state));
+            }
+        }
+    }
+}
+
 TEST_F(InspectCliTest, BadCommandLinesExitWithStatus2) {
     WriteFile(Path("f"), "12345678");
     struct Refusal {
@@ -206,6 +257,9 @@ TEST_F(InspectCliTest, BadCommandLinesExitWithStatus2) {
         {{"patterns", "--rounds", "3", "f"}, "--rounds needs --mode fixed"},
         {{"patterns", "--mode", "chained", "-r", "3", "f"}, "--rounds needs --mode fixed"},
         {{"patterns", "--mode", "fixed", "-r", "11", "f"}, "'11'"},
+        {{"mirror", "--decrypt"}, "--decrypt cannot be used with mirror"},
+        {{"mirror", "0001"}, "BLOCK must be 16 hex digits"},
+        {{"mirror", "--text", "abcdefghi"}, "a block holds 8"},
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(Line(r.args));

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The work behind `jiami-cli sbox`, `compare` and `patterns --mode`: the models of analysis/
-// that the lab's inspector, comparison and modes show, as text for people or as one JSON
-// object for programs. None of them shows the key itself (seed, schedule).
+// The work behind `jiami-cli sbox`, `compare`, `patterns --mode` and `mirror`: the models of
+// analysis/ that the lab's inspector, comparison, modes and mirror show, as text for people or as
+// one JSON object for programs. None of them shows the key itself (seed, schedule).
 #pragma once
 
 #include <memory>
@@ -9,6 +9,7 @@
 
 #include "analysis/block_comparison.h"
 #include "analysis/cipher_modes.h"
+#include "analysis/mirrored_trace.h"
 #include "analysis/unit_inspector.h"
 #include "cipher/cipher.h"
 #include "cli/analysis_commands.h"
@@ -29,5 +30,9 @@ ModePatterns ReadModePatterns(InputFile& in, std::shared_ptr<const KeyTables> ke
                               int fixedRounds);
 
 std::string RenderModePatterns(const ModePatterns& patterns, OutputFormat format);
+
+// Every encryption state beside the decryption state equal to it, and which decryption step
+// undoes which encryption step.
+std::string RenderMirror(const MirroredTrace& mirror, OutputFormat format);
 
 }  // namespace jiami
