@@ -11,6 +11,12 @@
 #include "lab/lab_widgets.h"
 #include "lab/state_grid.h"
 
+// The built-in tour's resource lives in this static library: nothing would pull its object file
+// into a program unless something names it. Q_INIT_RESOURCE must stand outside any namespace.
+static void InitTourResource() {
+    Q_INIT_RESOURCE(tours);
+}
+
 namespace jiami {
 
 namespace {
@@ -165,6 +171,7 @@ std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& err
 }
 
 Tour DefaultTour() {
+    InitTourResource();
     QFile file(QStringLiteral(":/tours/default.json"));
     QString error;
     std::optional<Tour> tour;
