@@ -61,7 +61,11 @@ std::string ByteTable(const std::array<int, 256>& table) {
         for (int l = 0; l < 16; ++l) {
             const int v = 16 * h + l;
             const int image = table[static_cast<std::size_t>(v)];
-            line += " " + Hex2(image) + (image == v ? "*" : " ");
+            // Appended piece by piece: GCC 12 at -O2 takes `" " + Hex2(...)` here for an
+            // overlapping copy (-Wrestrict) and the Release build stops.
+            line += ' ';
+            line += Hex2(image);
+            line += image == v ? '*' : ' ';
         }
         while (line.back() == ' ') {
             line.pop_back();
@@ -77,7 +81,8 @@ std::string PermutationTable(const std::array<int, 64>& table) {
         text += "  j " + PadLeft(std::to_string(8 * row), 2) + "-" +
                 PadLeft(std::to_string(8 * row + 7), 2) + ": ";
         for (int c = 0; c < 8; ++c) {
-            text += " " + PadLeft(std::to_string(table[static_cast<std::size_t>(8 * row + c)]), 2);
+            text += ' ';  // piece by piece, as in ByteTable
+            text += PadLeft(std::to_string(table[static_cast<std::size_t>(8 * row + c)]), 2);
         }
         text += "\n";
     }
