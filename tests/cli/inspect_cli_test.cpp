@@ -76,8 +76,11 @@ TEST_F(InspectCliTest, SboxListsTheSettingsKeysTablesWithoutTheKey) {
     std::string row = "  0_";
     for (std::size_t v = 0; v < 16; ++v) {
         const int image = builtIn.sbox[v];
-        row += " " + std::string(1, "0123456789abcdef"[image >> 4]) +
-               "0123456789abcdef"[image & 15] + (image == static_cast<int>(v) ? "*" : " ");
+        // Piece by piece: GCC 12 at -O3 takes a chain of + here for an overlapping copy.
+        row += ' ';
+        row += "0123456789abcdef"[image >> 4];
+        row += "0123456789abcdef"[image & 15];
+        row += image == static_cast<int>(v) ? '*' : ' ';
     }
     while (row.back() == ' ') {
         row.pop_back();
