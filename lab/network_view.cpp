@@ -32,6 +32,10 @@ NetworkView::NetworkView(LabSession& session, QWidget* parent) : LabView(session
     layout->addLayout(control);
     network_ = new NetworkWidget;
     network_->setObjectName(QStringLiteral("network"));
+    // The grid takes the height left over, down to its smallest, so that the inspector under it
+    // shows without scrolling where the window allows.
+    network_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    network_->setMinimumHeight(network_->minimumSizeHint().height());
     layout->addWidget(network_, 1);
     inspector_ = new UnitInspectorPanel;
     inspector_->Watch(network_);
