@@ -119,7 +119,10 @@ std::string SynopsisLines(const std::string& lead, const std::string& synopsis) 
     std::size_t column = lead.size();
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 1 && column + 1 + words[i].size() > 80) {
-            text += "\n" + std::string(indent, ' ');
+            // Appended piece by piece: GCC 12 at -O2 takes `"\n" + std::string(...)` here for an
+            // overlapping copy (-Wrestrict) and the Release build stops.
+            text += '\n';
+            text.append(indent, ' ');
             column = indent;
         } else if (i > 0) {
             text += ' ';
