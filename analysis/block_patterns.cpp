@@ -1,12 +1,17 @@
 // SPDX-License-Identifier: MIT
 #include "analysis/block_patterns.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <mutex>
@@ -47,8 +52,9 @@ std::size_t PartOf(std::uint64_t key, int depth) noexcept {
     return static_cast<std::size_t>(key >> (KeyBits - PartBits * (depth + 1))) & (Parts - 1);
 }
 
-[[noreturn]] void ThrowSystemError(int errnum, const char* what) {
-    throw std::system_error(errnum != 0 ? errnum : EIO, std::generic_category(), what);
+// A call that failed without saying why (a short write, a short read) counts as an I/O error.
+[[noreturn]] void ThrowFileError(int errnum, const std::filesystem::path& path) {
+    throw BlockPatternsFileError(errnum != 0 ? errnum : EIO, path);
 }
 
 // A file of records in the temporary folder, without a name once it is open, so that nothing
@@ -56,20 +62,21 @@ std::size_t PartOf(std::uint64_t key, int depth) noexcept {
 class RecordFile {
   public:
     RecordFile() {
-        const std::filesystem::path folder = std::filesystem::temp_directory_path();
+        const std::filesystem::path folder = TemporaryFolder();
         std::random_device random;
         for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-            const std::filesystem::path name =
+            path_ =
                 folder / (".jiami-patterns-" + std::to_string(random()) + std::to_string(random()));
-            file_ = std::fopen(name.c_str(), "wbx+");  // created exclusively, never an old file
+            file_ = std::fopen(path_.c_str(), "wbx+");  // created exclusively, never an old file
             if (file_) {
-                std::filesystem::remove(name);
+                std::error_code ignored;
+                std::filesystem::remove(path_, ignored);
             } else if (errno != EEXIST) {
                 break;
             }
         }
         if (!file_) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
     }
     RecordFile(const RecordFile&) = delete;
@@ -78,7 +85,7 @@ class RecordFile {
 
     void Write(const Record* records, std::size_t count) {
         if (count > 0 && std::fwrite(records, sizeof(Record), count, file_) != count) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
         if (count_ == 0 && count > 0) {
             key_ = records[0].key;
@@ -89,6 +96,48 @@ class RecordFile {
         count_ += count;
     }
 
+    // Makes room for `count` records, the next in file order, which `first` begins and which
+    // all have the key `first->key` when `oneKey`; returns where they go, for WriteAt.
+    std::uint64_t Reserve(const Record* first, std::size_t count, bool oneKey) {
+        const std::uint64_t at = count_;
+        if (count > 0) {
+            if (count_ == 0) {
+                key_ = first->key;
+            }
+            oneKey_ = oneKey_ && oneKey && first->key == key_;
+            count_ += count;
+        }
+        return at;
+    }
+
+    // Writes records where Reserve made room; several threads may write at once. A write
+    // that stores nothing without saying why counts as a full disk.
+    void WriteAt(const Record* records, std::size_t count, std::uint64_t at) const {
+        const auto* bytes = reinterpret_cast<const char*>(records);
+        std::size_t left = count * sizeof(Record);
+        auto offset = static_cast<off_t>(at * sizeof(Record));
+        while (left > 0) {
+            const ssize_t wrote = ::pwrite(::fileno(file_), bytes, left, offset);
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote <= 0) {
+                ThrowFileError(wrote < 0 ? errno : ENOSPC, path_);
+            }
+            bytes += wrote;
+            left -= static_cast<std::size_t>(wrote);
+            offset += wrote;
+        }
+    }
+
+    // Gives the disk space back once the records are elsewhere; the file stays empty.
+    void Clear() {
+        if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0) {
+            ThrowFileError(errno, path_);
+        }
+        count_ = 0;
+    }
+
     std::uint64_t Count() const { return count_; }
     // Whether every record has the same key (splitting such a file would not shrink it).
     bool OneKey() const { return oneKey_; }
@@ -97,23 +146,36 @@ class RecordFile {
     template <typename Use>
     void ReadAll(std::vector<Record>& buffer, std::size_t batch, const Use& use) {
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
         for (std::uint64_t left = count_; left > 0;) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, batch));
             buffer.resize(want);
             if (std::fread(buffer.data(), sizeof(Record), want, file_) != want) {
-                ThrowSystemError(errno, "a temporary file for the block patterns");
+                ThrowFileError(errno, path_);
             }
             use(buffer);
             left -= want;
         }
         if (std::fseek(file_, 0, SEEK_END) != 0) {
-            ThrowSystemError(errno, "a temporary file for the block patterns");
+            ThrowFileError(errno, path_);
         }
     }
 
   private:
+    // TMPDIR when it is set, else /tmp, as the standard library takes it; a folder that is not
+    // one is said when the first file cannot be made in it.
+    static std::filesystem::path TemporaryFolder() {
+        std::error_code error;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+        if (error) {
+            const char* tmpdir = std::getenv("TMPDIR");
+            folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
+        }
+        return folder;
+    }
+
+    std::filesystem::path path_;
     std::FILE* file_ = nullptr;
     std::uint64_t count_ = 0;
     std::uint64_t key_ = 0;
@@ -171,10 +233,18 @@ class PartedFiles {
 // of an earlier batch of the same sorted sequence.
 void CountSorted(const std::vector<Record>& records, BlockPatterns& result,
                  std::optional<Record>& previous) {
+    // Repeats in a periodic text mostly have one distance: its count is kept at hand.
+    std::uint64_t lastDistance = 0;
+    std::uint64_t* lastCount = nullptr;
     for (const Record& r : records) {
         if (previous && previous->key == r.key) {
             ++result.repeatedBlocks;
-            ++result.distances[r.index - previous->index];
+            const std::uint64_t distance = r.index - previous->index;
+            if (lastCount == nullptr || distance != lastDistance) {
+                lastDistance = distance;
+                lastCount = &result.distances[distance];
+            }
+            ++*lastCount;
         } else {
             ++result.distinctBlocks;
         }
@@ -182,8 +252,17 @@ void CountSorted(const std::vector<Record>& records, BlockPatterns& result,
     }
 }
 
-bool KeyThenIndex(const Record& a, const Record& b) noexcept {
+// An object, not a function, so that the sorts inline it.
+constexpr auto KeyThenIndex = [](const Record& a, const Record& b) noexcept {
     return a.key != b.key ? a.key < b.key : a.index < b.index;
+};
+
+// Sorts records by key, then index. Records come in file order, so a run of one value (most of
+// a repetitive text's) is sorted already.
+void SortRecords(std::vector<Record>::iterator begin, std::vector<Record>::iterator end) {
+    if (!std::is_sorted(begin, end, KeyThenIndex)) {
+        std::sort(begin, end, KeyThenIndex);
+    }
 }
 
 // Room to sort records in, one thread's, kept from one part to the next.
@@ -208,15 +287,15 @@ std::size_t BucketOf(std::uint64_t key, int depth) noexcept {
 void SortBucketsAndCount(std::vector<Record>& records, const std::vector<std::uint32_t>& starts,
                          BlockPatterns& result) {
     for (std::size_t b = 0, begin = 0; b < Buckets; begin = starts[b++]) {
-        std::sort(records.begin() + static_cast<std::ptrdiff_t>(begin),
-                  records.begin() + static_cast<std::ptrdiff_t>(starts[b]), KeyThenIndex);
+        SortRecords(records.begin() + static_cast<std::ptrdiff_t>(begin),
+                    records.begin() + static_cast<std::ptrdiff_t>(starts[b]));
     }
     std::optional<Record> previous;
     CountSorted(records, result, previous);
 }
 
 void SortAndCount(std::vector<Record>& records, BlockPatterns& result) {
-    std::sort(records.begin(), records.end(), KeyThenIndex);
+    SortRecords(records.begin(), records.end());
     std::optional<Record> previous;
     CountSorted(records, result, previous);
 }
@@ -273,7 +352,9 @@ void CountPart(RecordFile& file, int depth, SortSpace& space, LoadAllowance& all
                 parts.Put(r);
             }
         });
-        for (std::unique_ptr<RecordFile>& part : parts.Finish()) {
+        std::vector<std::unique_ptr<RecordFile>>& split = parts.Finish();
+        file.Clear();  // split, it would hold the records twice while its parts are counted
+        for (std::unique_ptr<RecordFile>& part : split) {
             if (part) {
                 CountPart(*part, depth + 1, space, allowance, result);
                 part.reset();
@@ -319,18 +400,63 @@ void CountPart(RecordFile& file, int depth, SortSpace& space, LoadAllowance& all
 
 }  // namespace
 
-// The temporary files, split by the first part of the key.
+// The temporary files, split by the first part of the key. The records come in batches in
+// file order; worker threads sort each batch by part and write its pieces at their place in
+// the part files, so that each file holds its records in file order as one writer would.
 class BlockPatternFinder::Spill {
   public:
-    explicit Spill(const BlockPatternLimits& limits)
-        : limits_(limits), parts_(0, BufferedRecords) {}
-    void Put(const Record& record) { parts_.Put(record); }
+    explicit Spill(const BlockPatternLimits& limits) : limits_(limits), files_(Parts) {
+        free_.reserve(MaxBatches);  // a worker giving a buffer back never allocates
+        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        for (unsigned i = 0; i < std::min(count, Writers); ++i) {
+            try {
+                workers_.emplace_back([this] { Work(); });
+            } catch (const std::system_error&) {
+                break;  // the system starts no more: those started go on, else this thread
+            }
+        }
+    }
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+    ~Spill() { Stop(); }
+
+    // The records of `count` whole blocks at `data`, the first with the index `index`.
+    void PutBlocks(const std::uint8_t* data, std::size_t count, std::uint64_t index) {
+        const std::size_t size = std::max<std::size_t>(limits_.batchRecords, 1);
+        while (count > 0) {
+            if (batch_.capacity() == 0) {
+                batch_ = TakeBuffer();
+            }
+            const std::size_t at = batch_.size();
+            const std::size_t take = std::min(count, size - at);  // a full batch is never kept
+            batch_.resize(at + take);
+            Record* records = batch_.data() + at;
+            for (std::size_t i = 0; i < take; ++i, data += BlockSize) {
+                records[i] = Record{Mix(LoadLittleEndian64(data)), index++};
+            }
+            count -= take;
+            if (batch_.size() >= size) {
+                Submit();
+            }
+        }
+    }
+
+    void Put(const Record& record) {
+        if (batch_.capacity() == 0) {
+            batch_ = TakeBuffer();
+        }
+        batch_.push_back(record);
+        if (batch_.size() >= limits_.batchRecords) {
+            Submit();
+        }
+    }
 
     // Counts every part, on as many threads as there are processors, within the allowance;
     // each part's file goes once it is counted.
     void Count(BlockPatterns& result) {
         counted_ = true;
-        std::vector<std::unique_ptr<RecordFile>>& files = parts_.Finish();
+        Finish();
+        std::vector<std::unique_ptr<RecordFile>>& files = files_;
         LoadAllowance allowance(limits_);
         std::atomic<std::size_t> next = 0;
         std::mutex mutex;
@@ -386,9 +512,196 @@ class BlockPatternFinder::Spill {
     bool Counted() const { return counted_; }
 
   private:
+    // Batches at most in memory at once, filled or being written (32 MiB), beside each
+    // worker's room to sort one in (4 MiB). Two workers write: with
+    // more, the writes only wait for each other in the kernel's page cache (a 1 GiB file took
+    // longer with 4 and with 15 than with 2).
+    static constexpr unsigned MaxBatches = 8;
+    static constexpr unsigned Writers = 2;
+
+    struct Batch {
+        std::vector<Record> records;
+        std::uint64_t sequence;
+    };
+
+    std::vector<Record> TakeBuffer() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !free_.empty() || buffers_ < MaxBatches; });
+        if (!free_.empty()) {
+            std::vector<Record> buffer = std::move(free_.back());
+            free_.pop_back();
+            return buffer;
+        }
+        ++buffers_;
+        lock.unlock();
+        std::vector<Record> buffer;
+        buffer.reserve(limits_.batchRecords);
+        return buffer;
+    }
+
+    void GiveBack(std::vector<Record> buffer) {
+        buffer.clear();
+        std::lock_guard lock(mutex_);
+        free_.push_back(std::move(buffer));
+        changed_.notify_all();
+    }
+
+    // Hands the batch to the workers (or writes it on this thread, when there is none), and
+    // raises what an earlier batch failed with.
+    void Submit() {
+        Batch batch{std::move(batch_), submitted_++};
+        batch_ = {};
+        if (workers_.empty()) {
+            std::vector<Record> sorted;
+            Write(batch, sorted);
+            GiveBack(std::move(batch.records));
+        } else {
+            std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(batch));
+            changed_.notify_all();
+        }
+        RaiseFailure();
+    }
+
+    void RaiseFailure() {
+        std::lock_guard lock(mutex_);
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+    void Work() {
+        std::vector<Record> sorted;
+        for (;;) {
+            Batch batch;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty()) {
+                    return;
+                }
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            try {
+                Write(batch, sorted);
+            } catch (...) {
+                std::lock_guard lock(mutex_);
+                failure_ = failure_ ? failure_ : std::current_exception();
+            }
+            GiveBack(std::move(batch.records));
+        }
+    }
+
+    // Sorts the batch by part into `sorted` (stable: file order within each part), takes its
+    // place in each part's file in the batches' order, then writes the pieces there.
+    void Write(Batch& batch, std::vector<Record>& sorted) {
+        std::exception_ptr failed;
+        std::array<std::size_t, Parts + 1> starts{};
+        std::array<bool, Parts> oneKey;
+        try {
+            SortByPart(batch.records, sorted, starts, oneKey);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::array<std::uint64_t, Parts> at{};
+        {
+            // Every batch takes its turn, even one that failed, so that the next ones go on.
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return reserved_ == batch.sequence; });
+            ++reserved_;
+            changed_.notify_all();
+            if (failed) {
+                std::rethrow_exception(failed);
+            }
+            if (failure_) {
+                return;  // an earlier batch failed: what is left is not written
+            }
+            for (std::size_t part = 0; part < Parts; ++part) {
+                const std::size_t count = starts[part + 1] - starts[part];
+                if (count == 0) {
+                    continue;
+                }
+                if (!files_[part]) {
+                    files_[part] = std::make_unique<RecordFile>();
+                }
+                at[part] = files_[part]->Reserve(&sorted[starts[part]], count, oneKey[part]);
+            }
+        }
+        // Each batch begins at another part, so that two seldom write to one file at once.
+        const std::size_t first = static_cast<std::size_t>(batch.sequence * 37) % Parts;
+        for (std::size_t i = 0; i < Parts; ++i) {
+            const std::size_t part = (first + i) % Parts;
+            const std::size_t count = starts[part + 1] - starts[part];
+            if (count > 0) {
+                files_[part]->WriteAt(&sorted[starts[part]], count, at[part]);
+            }
+        }
+    }
+
+    // Sorts `records` by part into `sorted`, stable, and says where each part starts and
+    // whether all its records have one key.
+    static void SortByPart(const std::vector<Record>& records, std::vector<Record>& sorted,
+                           std::array<std::size_t, Parts + 1>& starts,
+                           std::array<bool, Parts>& oneKey) {
+        oneKey.fill(true);
+        std::array<std::uint64_t, Parts> firstKey{};
+        for (const Record& r : records) {
+            const std::size_t part = PartOf(r.key, 0);
+            if (starts[part + 1]++ == 0) {
+                firstKey[part] = r.key;
+            } else if (r.key != firstKey[part]) {
+                oneKey[part] = false;
+            }
+        }
+        for (std::size_t part = 1; part <= Parts; ++part) {
+            starts[part] += starts[part - 1];
+        }
+        sorted.resize(records.size());
+        std::array<std::size_t, Parts> next;
+        std::copy(starts.begin(), starts.end() - 1, next.begin());
+        for (const Record& r : records) {
+            sorted[next[PartOf(r.key, 0)]++] = r;
+        }
+    }
+
+    // Writes the last batch and waits for every batch to be written.
+    void Finish() {
+        if (!batch_.empty()) {
+            Submit();
+        }
+        Stop();
+        free_ = {};  // the memory goes to the sorting
+        RaiseFailure();
+    }
+
+    void Stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread& worker : workers_) {
+            worker.join();
+        }
+        workers_.clear();
+    }
+
     BlockPatternLimits limits_;
-    PartedFiles parts_;
+    std::vector<std::unique_ptr<RecordFile>> files_;  // by part; none for a part with no record
+    std::vector<Record> batch_;                       // being filled
+    std::uint64_t submitted_ = 0;
     bool counted_ = false;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> queue_;
+    std::vector<std::vector<Record>> free_;
+    unsigned buffers_ = 0;        // made so far, at most MaxBatches
+    std::uint64_t reserved_ = 0;  // batches whose places are taken
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_;
 };
 
 BlockPatternFinder::BlockPatternFinder(const BlockPatternLimits& limits) : limits_(limits) {}
@@ -414,6 +727,14 @@ void BlockPatternFinder::Keep(std::uint64_t word) {
 
 void BlockPatternFinder::Add(const std::uint8_t* data, std::size_t size) {
     while (size > 0) {
+        if (partialSize_ == 0 && size >= BlockSize && spill_) {
+            const std::size_t count = size / BlockSize;
+            spill_->PutBlocks(data, count, blocks_);
+            blocks_ += count;
+            data += count * BlockSize;
+            size -= count * BlockSize;
+            continue;
+        }
         if (partialSize_ == 0 && size >= BlockSize) {
             Block block;
             std::memcpy(block.data(), data, BlockSize);

@@ -360,8 +360,10 @@ BlockPatterns ReadBlockPatterns(InputFile& in) {
             finder.Add(buffer.data(), got);
         }
         return finder.Result();
+    } catch (const BlockPatternsFileError& e) {
+        // The temporary files: an endless input (a device) ends when they fill the disk.
+        throw IoError(e.code().value(), e.Path());
     } catch (const std::bad_alloc&) {
-        // Every block is kept until the end: an endless input (a device) runs out of memory.
         throw OutOfMemoryError(in.Path());
     }
 }

@@ -14,12 +14,11 @@ constexpr std::string_view Program = "jiami-cli";
 constexpr std::string_view Intro =
     R"(jiami-cli runs files through jiami's 64-bit block cipher, exactly as the
 desktop program's Encrypt and Decrypt do: whole 8-byte blocks, each with its
-block index, no header. trace, avalanche, key, patterns, sbox, compare and
-mirror show the cipher at work. The key is read from the settings file only,
-never from the command line; the seed is never shown, and the round schedule
-only as the round counts. crack finds the key of a ciphertext from known
-plaintext and prints what it found. Options may stand before or after the
-command word.)";
+block index, no header. trace, avalanche, key and patterns show the cipher at
+work. The key is read from the settings file only, never from the command line;
+the seed is never shown, and the round schedule only as the round counts. crack
+finds the key of a ciphertext from known plaintext and prints what it found.
+Options may stand before or after the command word.)";
 
 constexpr std::string_view Footer =
     R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
@@ -119,8 +118,6 @@ std::string SynopsisLines(const std::string& lead, const std::string& synopsis) 
     std::size_t column = lead.size();
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 1 && column + 1 + words[i].size() > 80) {
-            // Appended piece by piece: GCC 12 at -O2 takes `"\n" + std::string(...)` here for an
-            // overlapping copy (-Wrestrict) and the Release build stops.
             text += '\n';
             text.append(indent, ' ');
             column = indent;

@@ -129,9 +129,11 @@ const std::vector<Command> Commands = {
      "repeated blocks in FILE",
      "Counts the 8-byte blocks of FILE ('-' for standard input) that repeat an\n"
      "earlier block, and how far apart they are. Equal plaintext blocks a multiple of\n"
-     "7 blocks apart encrypt to equal blocks: the ciphertext shows them. With --mode,\n"
-     "FILE is plaintext: its whole blocks are encrypted in that mode with the key of\n"
-     "the settings, and the repeats of both are counted.",
+     "7 blocks apart encrypt to equal blocks: the ciphertext shows them. Beyond\n"
+     "32 MiB it keeps 16 bytes per block in temporary files in $TMPDIR (else /tmp):\n"
+     "free space of twice FILE's size. With --mode, FILE is plaintext: its whole\n"
+     "blocks are encrypted in that mode with the settings' key, and the repeats of\n"
+     "both are counted (in twice that space, one record for each).",
      {"FILE"},
      1,
      {"mode", "rounds", "json", "settings"},

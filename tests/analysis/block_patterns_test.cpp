@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -111,10 +113,12 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
         {"a heavy value among repeats", heavyAndRandom},
         {"seven values", fewValues},
     };
+    // Batches of a few records: many are written at once by two threads, and must land in file
+    // order (a part of one value is counted as it comes).
     const BlockPatternLimits small[] = {
-        {64, 512, 32},         // spills, splits parts of random values, spreads what it sorts
-        {1, 4096, 1u << 30},   // spills from the first block, sorts without spreading
-        {1000, 1u << 20, 64},  // spills, sorts whole parts, spread by 16 bits
+        {64, 512, 32, 7},           // spills, splits parts of random values, spreads what it sorts
+        {1, 4096, 1u << 30, 1000},  // spills from the first block, sorts without spreading
+        {1000, 1u << 20, 64},       // spills, sorts whole parts, spread by 16 bits
     };
     test::TempFolder folder;
     ASSERT_EQ(::setenv("TMPDIR", folder.Path().c_str(), 1), 0);
@@ -123,7 +127,8 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
         for (const BlockPatternLimits& limits : small) {
             SCOPED_TRACE(::testing::Message()
                          << name << ", in memory " << limits.inMemoryRecords << ", loaded "
-                         << limits.loadedRecords << ", spread " << limits.spreadRecords);
+                         << limits.loadedRecords << ", spread " << limits.spreadRecords
+                         << ", batch " << limits.batchRecords);
             BlockPatternFinder finder(limits);
             finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             EXPECT_TRUE(folder.Names().empty()) << "a temporary file has a name";
@@ -135,6 +140,25 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
             EXPECT_EQ(p.distances, expected.distances);
             EXPECT_THROW(finder.Result(), std::logic_error);
         }
+    }
+    ::unsetenv("TMPDIR");
+}
+
+// A temporary file that cannot be made says why and where, so that the front end can name it.
+TEST(BlockPatternFinder, NamesTheTemporaryFileItCannotMake) {
+    test::TempFolder folder;
+    const std::filesystem::path missing = folder.Path() / "missing";
+    ASSERT_EQ(::setenv("TMPDIR", missing.c_str(), 1), 0);
+    const std::string bytes(64, 'x');
+    BlockPatternFinder finder({4, 64, 32});
+    try {
+        finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        (void)finder.Result();
+        ADD_FAILURE() << "no temporary file was needed";
+    } catch (const BlockPatternsFileError& e) {
+        EXPECT_EQ(e.code().value(), ENOENT);
+        EXPECT_EQ(e.Path().parent_path(), missing);
+        EXPECT_TRUE(e.Path().filename().string().starts_with(".jiami-patterns-")) << e.Path();
     }
     ::unsetenv("TMPDIR");
 }

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // jiami-cli's messages on standard error: a name's control characters quoted as ls quotes them,
-// and memory running out named after the file being read.
+// and memory running out and a full disk named after the file concerned.
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,30 +36,83 @@ TEST_F(MessagesTest, ANamesControlCharactersReachTheTerminalQuoted) {
     }
 }
 
-// patterns keeps every block until the end: an endless or huge input runs out of memory, which
-// is said so, naming the input.
-TEST_F(MessagesTest, OutOfMemoryNamesTheFileBeingRead) {
+// A child that runs patterns spills into `tmp` of the test's folder, and no temporary file of
+// it may grow beyond 64 MiB (jiami-cli ignores SIGXFSZ, so the write fails with EFBIG): an
+// endless input must never fill the machine's disk.
+class PatternsMessagesTest : public CliTest {
+  protected:
+    static constexpr rlim_t FileSizeLimit = rlim_t{64} << 20;
+
+    void SetUp() override {
+        CliTest::SetUp();
+        std::filesystem::create_directory(Path("tmp"));
+        WriteFile(Path("sparse"), "");
+        std::filesystem::resize_file(Path("sparse"), std::uintmax_t{16} << 30);  // holes only
+        inputs_.push_back(Path("sparse"));
+        if (MakeDeviceCopy(Path("zero"), ZeroDevice)) {
+            inputs_.push_back(Path("zero"));
+        }
+    }
+
+    // patterns of `input`, with the address space limited to `addressSpace` bytes when it is
+    // not 0.
+    CliRun Patterns(const std::filesystem::path& input, rlim_t addressSpace = 0) const {
+        return RunChild(
+            {.argv = {"/usr/bin/env", "TMPDIR=" + P("tmp"), JIAMI_CLI, "patterns", input.string()},
+             .cwd = dir_,
+             .home = dir_,
+             .beforeExec = [addressSpace] {
+                 const rlimit size{FileSizeLimit, FileSizeLimit};
+                 const rlimit space{addressSpace, addressSpace};
+                 return ::setrlimit(RLIMIT_FSIZE, &size) == 0 &&
+                        (addressSpace == 0 || ::setrlimit(RLIMIT_AS, &space) == 0);
+             }});
+    }
+
+    std::vector<std::filesystem::path> inputs_;
+};
+
+// Beyond 32 MiB patterns keeps its records in temporary files: a huge or endless input (a
+// sparse file of 16 GiB, a copy of the zero device) ends when they fill the disk, said with the
+// platform's text and the name of the file that could not be written; nothing is left behind.
+TEST_F(PatternsMessagesTest, AFullDiskNamesTheTemporaryFile) {
+    const std::string prefix = "jiami-cli: " + P("tmp") + "/.jiami-patterns-";
+    const std::string suffix = ": Disk full\n";
+    for (const std::filesystem::path& input : inputs_) {
+        SCOPED_TRACE(input);
+        const CliRun run = Patterns(input);
+        ASSERT_NE(run.status, 125) << "the file size limit could not be set";
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        const std::string& err = run.err;
+        ASSERT_TRUE(err.starts_with(prefix) && err.ends_with(suffix) &&
+                    err.size() > prefix.size() + suffix.size())
+            << err;
+        const std::string number =
+            err.substr(prefix.size(), err.size() - prefix.size() - suffix.size());
+        EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << err;
+        EXPECT_TRUE(test::Names(Path("tmp")).empty());
+    }
+}
+
+// Memory running out is said so, naming the input: 64 MiB of address space leaves room to run
+// on a small file but not for the 64 MiB of records patterns keeps before it spills.
+TEST_F(PatternsMessagesTest, OutOfMemoryNamesTheFileBeingRead) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory alone exceeds the address space limit";
 #endif
-    std::vector<std::filesystem::path> inputs = {Path("sparse")};
-    WriteFile(Path("sparse"), "");
-    std::filesystem::resize_file(Path("sparse"), std::uintmax_t{16} << 30);  // holes only
-    if (MakeDeviceCopy(Path("zero"), ZeroDevice)) {
-        inputs.push_back(Path("zero"));
-    }
-    for (const std::filesystem::path& input : inputs) {
+    constexpr rlim_t AddressSpace = rlim_t{64} << 20;
+    WriteFile(Path("small"), std::string(24, 'x'));
+    const CliRun small = Patterns(Path("small"), AddressSpace);
+    ASSERT_NE(small.status, 125) << "the limits could not be set";
+    ASSERT_EQ(small.status, 0) << "the limit leaves no room to run at all: " << small.err;
+    for (const std::filesystem::path& input : inputs_) {
         SCOPED_TRACE(input);
-        const CliRun run = RunChild({.argv = {JIAMI_CLI, "patterns", input.string()},
-                                     .cwd = dir_,
-                                     .home = dir_,
-                                     .beforeExec = [] {
-                                         const rlimit limit{1000000000, 1000000000};
-                                         return ::setrlimit(RLIMIT_AS, &limit) == 0;
-                                     }});
+        const CliRun run = Patterns(input, AddressSpace);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "jiami-cli: " + input.string() + ": Out of memory\n");
         EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(test::Names(Path("tmp")).empty());
     }
 }
 

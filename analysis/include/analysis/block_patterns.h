@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "cipher/cipher.h"
@@ -32,14 +34,32 @@ struct BlockPatternLimits {
     std::size_t loadedRecords = std::size_t{9} << 20;
     // Parts of this many records or more are spread by 16 bits of the block first.
     std::size_t spreadRecords = std::size_t{1} << 18;
+    // Written to the temporary files at once (4 MiB), sorted by part on one of two threads;
+    // up to 8 such batches are in memory at once.
+    std::size_t batchRecords = std::size_t{1} << 18;
+};
+
+// A temporary file of a BlockPatternFinder that could not be made, written or read back:
+// code() holds the errno value, Path() the file's name in the temporary folder (the file itself
+// has no name once it is open). what() is the name, then the system's message.
+class BlockPatternsFileError : public std::system_error {
+  public:
+    BlockPatternsFileError(int errnum, const std::filesystem::path& path)
+        : std::system_error(errnum, std::generic_category(), path.string()), path_(path) {}
+
+    const std::filesystem::path& Path() const noexcept { return path_; }
+
+  private:
+    std::filesystem::path path_;
 };
 
 // Takes a file in pieces of any size; one finder belongs to one thread. It keeps 16 bytes per
 // block, in memory up to 4 Mi blocks (a 32 MiB file) and beyond that in temporary files in the
 // temporary folder (TMPDIR, else /tmp), spread by block value so that each part can be sorted
-// on its own; the files have no name once created and go as they are counted. Its memory
-// stays under 300 MiB for any file size; the temporary files hold twice the file's size. A
-// finder that used temporary files gives its Result once (std::logic_error after).
+// on its own: two threads of its own write them, and Result sorts them on every processor.
+// The files have no name once created and go as they are counted. Its memory stays under
+// 300 MiB for any file size; the temporary files hold twice the file's size. A finder that
+// used temporary files gives its Result once (std::logic_error after).
 class BlockPatternFinder {
   public:
     explicit BlockPatternFinder(const BlockPatternLimits& limits = {});
@@ -47,7 +67,8 @@ class BlockPatternFinder {
     BlockPatternFinder& operator=(BlockPatternFinder&&) noexcept;
     ~BlockPatternFinder();
 
-    // Raises std::system_error when a temporary file cannot be made or written.
+    // Add and Result raise BlockPatternsFileError when a temporary file cannot be made, written
+    // or read, and std::bad_alloc when memory runs out.
     void Add(const std::uint8_t* data, std::size_t size);
     BlockPatterns Result() const;
 
