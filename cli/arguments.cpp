@@ -65,6 +65,19 @@ const Option AllOptions[] = {
      [](Arguments& a, const std::string&) { a.decrypt = true; }},
     {'i', "index", "I", "the block's index in its file, which picks its round\ncount (default: 0)",
      [](Arguments& a, const std::string& v) { a.index = WholeNumber(v, 0, UINT64_MAX, "index"); }},
+    {0, "index2", "I", "BLOCK2's index (default: BLOCK's)",
+     [](Arguments& a, const std::string& v) {
+         a.index2 = WholeNumber(v, 0, UINT64_MAX, "index2");
+     }},
+    {0, "settings2", "FILE",
+     "a settings file whose key BLOCK2 runs under (default:\n"
+     "BLOCK's key); FILE must exist",
+     [](Arguments& a, const std::string& v) {
+         if (v.empty()) {
+             throw UsageError("option --settings2 needs a file name");
+         }
+         a.settings2 = v;
+     }},
     {0, "text", "TEXT",
      "the block as up to 8 bytes of GBK text, padded with\n"
      "spaces, instead of BLOCK; typed in the locale's\n"
@@ -74,7 +87,21 @@ const Option AllOptions[] = {
      [](Arguments& a, const std::string& v) {
          a.samples = WholeNumber(v, 1, MaxSamples, "samples");
      }},
-    {'r', "rounds", "R", "the round count of the strict avalanche matrix, 1 to\n10 (default: 4)",
+    {'m', "mode", "MODE",
+     "encrypt FILE first, in MODE: position (jiami's own),\n"
+     "fixed (one round count for every block) or chained\n"
+     "(each block XORed with the previous ciphertext block);\n"
+     "fixed and chained are for comparison only",
+     [](Arguments& a, const std::string& v) {
+         a.mode = ParseCipherMode(v);
+         if (!a.mode) {
+             throw UsageError("option --mode needs position, fixed or chained, not '" + v + "'");
+         }
+     }},
+    {'r', "rounds", "R",
+     "the round count, 1 to 10 (default: 4), of avalanche's\n"
+     "strict avalanche matrix, or of every block in patterns\n"
+     "--mode fixed",
      [](Arguments& a, const std::string& v) {
          a.rounds = static_cast<int>(WholeNumber(v, 1, MaxRoundCount, "rounds"));
      }},

@@ -19,12 +19,14 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/block_bits.h"
 #include "cipher/cipher.h"
 #include "cli/analysis_commands.h"
 #include "cli/arguments.h"
 #include "cli/crack.h"
 #include "cli/demo.h"
 #include "cli/help.h"
+#include "cli/inspect_commands.h"
 #include "cli/locale_text.h"
 #include "cli/progress.h"
 #include "cli/transform.h"
@@ -49,6 +51,9 @@ void RunTraceCommand(const Arguments& a);
 void RunAvalancheCommand(const Arguments& a);
 void RunKeyCommand(const Arguments& a);
 void RunPatternsCommand(const Arguments& a);
+void RunSboxCommand(const Arguments& a);
+void RunCompareCommand(const Arguments& a);
+void RunMirrorCommand(const Arguments& a);
 void RunCrackCommand(const Arguments& a);
 
 // The commands, in the order of the help. A new command is a row here, its routine declared
@@ -126,11 +131,43 @@ const std::vector<Command> Commands = {
      "earlier block, and how far apart they are. Equal plaintext blocks a multiple of\n"
      "7 blocks apart encrypt to equal blocks: the ciphertext shows them. Beyond\n"
      "32 MiB it keeps 16 bytes per block in temporary files in $TMPDIR (else /tmp):\n"
-     "free space of twice FILE's size.",
+     "free space of twice FILE's size. With --mode, FILE is plaintext: its whole\n"
+     "blocks are encrypted in that mode with the settings' key, and the repeats of\n"
+     "both are counted (in twice that space, one record for each).",
      {"FILE"},
      1,
-     {"json", "settings"},
+     {"mode", "rounds", "json", "settings"},
      RunPatternsCommand},
+    {"sbox",
+     "the key's S-box and bit permutation",
+     "Shows the S-box of the settings' key and its inverse as 16x16 tables (row and\n"
+     "column the value's two hex digits), the bit permutation both ways (output bit\n"
+     "j takes input bit permutation[j]) and the S-box's fixed points. The seed\n"
+     "itself is never shown.",
+     {},
+     0,
+     {"json", "settings"},
+     RunSboxCommand},
+    {"compare",
+     "two blocks traced side by side",
+     "Traces BLOCK and BLOCK2 (16 hex digits each, byte 0 first; BLOCK2 defaults to\n"
+     "BLOCK) together, BLOCK2 at its own index and under its own key if asked, and\n"
+     "shows at every step both states, their XOR and the number of bits that\n"
+     "differ. Where the round counts differ, the shorter trace stands at its result.",
+     {"BLOCK", "BLOCK2"},
+     1,
+     {"decrypt", "index", "index2", "settings2", "json", "settings"},
+     RunCompareCommand},
+    {"mirror",
+     "encryption and decryption, step against step",
+     "Encrypts BLOCK (16 hex digits, byte 0 first; default: xxxxxxxx) and decrypts\n"
+     "the ciphertext again, and shows each encryption state beside the decryption\n"
+     "state equal to it: decryption runs the inverse steps in the reverse order, and\n"
+     "each of its steps undoes one step of the encryption.",
+     {"BLOCK"},
+     0,
+     {"index", "text", "json", "settings"},
+     RunMirrorCommand},
     {"crack",
      "find the key of CIPHER from known plaintext",
      "crack --demo CIPHER, or crack KNOWN CIPHER. Searches the seeds for every key\n"
@@ -268,20 +305,25 @@ std::shared_ptr<const jiami::KeyTables> SettingsKey(const Arguments& a) {
     return jiami::BuildKeyTables(LoadSettings(a).key);
 }
 
-void RunTraceCommand(const Arguments& a) {
-    jiami::Block block;
+// The block of trace and mirror: BLOCK in hex, --text in the locale's character set, or the
+// start-up sample.
+jiami::Block TracedBlock(const Arguments& a) {
     try {
         std::optional<std::string> text;
         if (a.text) {
             text = jiami::CommandLineToGbk(*a.text);
         }
-        block = jiami::TraceInput(
+        return jiami::TraceInput(
             a.operands.empty() ? std::nullopt : std::optional<std::string>(a.operands[0]), text);
     } catch (const jiami::EncodingError& e) {
         throw UsageError(std::string("--text: ") + e.what());
     } catch (const jiami::ArgumentError& e) {
         throw UsageError(e.what());
     }
+}
+
+void RunTraceCommand(const Arguments& a) {
+    const jiami::Block block = TracedBlock(a);
     const auto key = SettingsKey(a);
     const jiami::BlockTrace trace = jiami::TraceBlock(
         *key, block, a.index,
@@ -294,7 +336,7 @@ void RunAvalancheCommand(const Arguments& a) {
     const auto key = SettingsKey(a);
     jiami::AvalancheOptions options;
     options.samples = a.samples;
-    options.sacRounds = a.rounds;
+    options.sacRounds = a.rounds.value_or(jiami::DefaultRounds);
     const jiami::AvalancheStatistics statistics = jiami::MeasureAvalanche(*key, options);
     jiami::StandardOutput out;
     out.Write(jiami::RenderAvalanche(statistics, options.seed, Format(a)));
@@ -307,12 +349,58 @@ void RunKeyCommand(const Arguments& a) {
 }
 
 void RunPatternsCommand(const Arguments& a) {
-    LoadSettings(a);  // a settings file named must still be sound
+    if (a.rounds && a.mode != jiami::CipherMode::Fixed) {
+        throw UsageError("--rounds needs --mode fixed");
+    }
+    const auto key = SettingsKey(a);  // a settings file named must still be sound
     const std::string& name = a.operands[0];
     jiami::InputFile in = name == "-" ? jiami::InputFile::StandardInput() : jiami::InputFile(name);
-    const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
     jiami::StandardOutput out;
+    if (a.mode) {
+        const jiami::ModePatterns patterns =
+            jiami::ReadModePatterns(in, key, *a.mode, a.rounds.value_or(jiami::DefaultRounds));
+        out.Write(jiami::RenderModePatterns(patterns, Format(a)));
+        return;
+    }
+    const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
     out.Write(jiami::RenderBlockPatterns(patterns, Format(a)));
+}
+
+void RunSboxCommand(const Arguments& a) {
+    const auto key = SettingsKey(a);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderKeyTables(jiami::ReadKeyTableListing(*key), Format(a)));
+}
+
+jiami::Block CompareInput(const std::string& hex, const char* name) {
+    if (const std::optional<jiami::Block> block = jiami::ParseBlockHex(hex)) {
+        return *block;
+    }
+    throw UsageError(std::string(name) + " must be 16 hex digits (byte 0 first), not '" + hex +
+                     "'");
+}
+
+void RunCompareCommand(const Arguments& a) {
+    const jiami::Block blockA = CompareInput(a.operands[0], "BLOCK");
+    const jiami::Block blockB =
+        a.operands.size() > 1 ? CompareInput(a.operands[1], "BLOCK2") : blockA;
+    const auto keyA = SettingsKey(a);
+    const auto keyB = a.settings2
+                          ? jiami::BuildKeyTables(
+                                jiami::ReadSettings(*a.settings2, jiami::SettingsFile::Named).key)
+                          : keyA;
+    const jiami::BlockComparison comparison = jiami::CompareBlocks(
+        *keyA, blockA, a.index, *keyB, blockB, a.index2.value_or(a.index),
+        a.decrypt ? jiami::TraceDirection::Decrypt : jiami::TraceDirection::Encrypt);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderComparison(comparison, Format(a)));
+}
+
+void RunMirrorCommand(const Arguments& a) {
+    const jiami::Block block = TracedBlock(a);
+    const auto key = SettingsKey(a);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderMirror(jiami::MirrorTrace(*key, block, a.index), Format(a)));
 }
 
 void RunCrackCommand(const Arguments& a) {

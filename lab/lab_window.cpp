@@ -41,7 +41,9 @@
 #include "lab/avalanche_view.h"
 #include "lab/block_index_box.h"
 #include "lab/block_list_model.h"
+#include "lab/compare_view.h"
 #include "lab/lab_widgets.h"
+#include "lab/mirror_view.h"
 #include "lab/network_view.h"
 #include "lab/patterns_view.h"
 #include "lab/permutation_view.h"
@@ -64,10 +66,10 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     setWindowTitle(QStringLiteral("jiami-lab 分组密码实验室 (block cipher lab)"));
     auto* splitter = new QSplitter;
     auto* left = new QWidget;
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->addWidget(CreateBlockPanel());
-    leftLayout->addWidget(CreateKeyPanel());
-    leftLayout->addStretch();
+    leftColumn_ = new QVBoxLayout(left);
+    leftColumn_->addWidget(CreateBlockPanel());
+    leftColumn_->addWidget(CreateKeyPanel());
+    leftColumn_->addStretch();
     left->setMaximumWidth(380);
     splitter->addWidget(left);
     views_ = new QTabWidget;
@@ -77,6 +79,8 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<PermutationView>(QStringLiteral("置换 Permutation"));
     AddView<AvalancheView>(QStringLiteral("雪崩 Avalanche"));
     AddView<PatternsView>(QStringLiteral("模式 Patterns"));
+    AddView<CompareView>(QStringLiteral("对比 Compare"));
+    AddView<MirrorView>(QStringLiteral("镜像 Mirror"));
     AddView(QStringLiteral("破解 Attack"), &AttackView::staticMetaObject, [this] {
         return new AttackView(*session_, [this] { return ToPath(filePath_->text()); });
     });
@@ -92,6 +96,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     central->setFrameShape(QFrame::NoFrame);
     setCentralWidget(central);
     CreateActions();
+    CreateTourButton();
 
     connect(session_, &LabSession::KeyChanged, this, &LabWindow::KeyChanged);
     connect(session_, &LabSession::TraceChanged, this, &LabWindow::TraceChanged);

@@ -11,6 +11,7 @@
 #include "analysis/network_view.h"
 #include "lab/lab_widgets.h"
 #include "lab/network_widget.h"
+#include "lab/unit_inspector_panel.h"
 
 namespace jiami {
 
@@ -31,7 +32,14 @@ NetworkView::NetworkView(LabSession& session, QWidget* parent) : LabView(session
     layout->addLayout(control);
     network_ = new NetworkWidget;
     network_->setObjectName(QStringLiteral("network"));
+    // The grid takes the height left over, down to its smallest, so that the inspector under it
+    // shows without scrolling where the window allows.
+    network_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    network_->setMinimumHeight(network_->minimumSizeHint().height());
     layout->addWidget(network_, 1);
+    inspector_ = new UnitInspectorPanel;
+    inspector_->Watch(network_);
+    layout->addWidget(inspector_);
     networkInfo_ = WrappingLabel();
     networkInfo_->setObjectName(QStringLiteral("networkInfo"));
     layout->addWidget(networkInfo_);
@@ -79,6 +87,7 @@ void NetworkView::DrawNetwork() {
     const ColumnNetwork network =
         ReadColumnNetwork(session_.Key().Tables(), column.in, trace.direction);
     network_->SetNetwork(network, facts.sboxFixedPoints);
+    inspector_->SetColumn(session_.Key().SharedTables(), column.in, trace.direction);
     QStringList fixed;
     for (int v : facts.sboxFixedPoints) {
         fixed << QStringLiteral("%1").arg(v, 2, 16, QChar(u'0'));

@@ -18,6 +18,7 @@
 #include "lab/background_runner.h"
 #include "lab/byte_picture.h"
 #include "lab/lab_widgets.h"
+#include "lab/modes_panel.h"
 
 namespace jiami {
 
@@ -106,6 +107,8 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     info_ = WrappingLabel();
     info_->setObjectName(QStringLiteral("patternInfo"));
     layout->addWidget(info_);
+    modes_ = new ModesPanel;
+    layout->addWidget(modes_, 1);
     connect(browse, &QPushButton::clicked, this, &PatternsView::BrowseFile);
     connect(example, &QPushButton::clicked, this, &PatternsView::ShowExamplePicture);
     connect(width_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
@@ -118,6 +121,7 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     connect(zoom_, &QComboBox::currentIndexChanged, this, [this] {
         plainPicture_->SetZoom(zoom_->currentData().toInt());
         cipherPicture_->SetZoom(zoom_->currentData().toInt());
+        modes_->SetZoom(zoom_->currentData().toInt());
     });
     connect(runner_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
     RefreshOn(&LabSession::KeyChanged);
@@ -195,9 +199,11 @@ void PatternsView::DrawPictures() {
     cipherPicture_->SetPicture(
         BytePicture(cipher_, layout),
         QStringLiteral("加密后 encrypted, 第 i 块用序号 i (block i with index i)"));
+    modes_->SetLayout(layout);
 }
 
 void PatternsView::Refresh() {
+    modes_->SetBytes(session_.Key().SharedTables(), bytes_);
     if (bytes_.size() < BackgroundBytes) {
         runner_->Drop();
         ShowResult(Compute(session_.Key().Tables(), bytes_));

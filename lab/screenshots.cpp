@@ -18,6 +18,7 @@
 #include "lab/bit_grid_widget.h"
 #include "lab/block_index_box.h"
 #include "lab/lab_window.h"
+#include "lab/network_widget.h"
 #include "lab/weakness_page.h"
 
 namespace {
@@ -74,6 +75,9 @@ int main(int argc, char* argv[]) {
 
     views->setCurrentIndex(1);
     window.findChild<QSpinBox*>(QStringLiteral("column"))->setValue(2);
+    // The inspector on a unit one bit away from the one that fires: its sum is 6.
+    auto* network = window.findChild<jiami::NetworkWidget*>(QStringLiteral("network"));
+    Click(network, network->UnitRect(network->Network().firedUnit ^ 0x04).center());
     ok = Save(window, out.filePath(QStringLiteral("lab-network.png"))) && ok;
 
     views->setCurrentIndex(2);
@@ -99,8 +103,17 @@ int main(int argc, char* argv[]) {
     views->setCurrentIndex(4);
     ok = Save(window, out.filePath(QStringLiteral("lab-patterns.png"))) && ok;
 
+    // Two blocks one bit apart: bit 10 of A's input flipped in B.
+    views->setCurrentIndex(window.ViewNamed(QStringLiteral("compare")));
+    auto* compareA = window.findChild<jiami::BitGridWidget*>(QStringLiteral("compareA0"));
+    Click(compareA, compareA->CellRect(10).center());
+    ok = Save(window, out.filePath(QStringLiteral("lab-compare.png"))) && ok;
+
+    views->setCurrentIndex(window.ViewNamed(QStringLiteral("mirror")));
+    ok = Save(window, out.filePath(QStringLiteral("lab-mirror.png"))) && ok;
+
     // The attack: a search of the demonstration range to its end, then the two weaknesses.
-    views->setCurrentIndex(5);
+    views->setCurrentIndex(window.ViewNamed(QStringLiteral("attack")));
     auto* attack = window.findChild<jiami::AttackView*>(QStringLiteral("attackView"));
     auto* search = window.findChild<QPushButton*>(QStringLiteral("startSearch"));
     Click(search, search->rect().center());
@@ -120,5 +133,14 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     ok = Save(window, out.filePath(QStringLiteral("lab-attack-weaknesses.png"))) && ok;
+
+    // The tour at its fifth step: the block that never changes.
+    auto* tour = window.findChild<QPushButton*>(QStringLiteral("tourButton"));
+    Click(tour, tour->rect().center());
+    auto* tourNext = window.findChild<QPushButton*>(QStringLiteral("tourNext"));
+    for (int i = 0; i < 4; ++i) {
+        Click(tourNext, tourNext->rect().center());
+    }
+    ok = Save(window, out.filePath(QStringLiteral("lab-tour.png"))) && ok;
     return ok ? 0 : 1;
 }

@@ -4,9 +4,9 @@
 
 _jiami_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="encrypt decrypt demo trace avalanche key patterns crack"
+    local commands="encrypt decrypt demo trace avalanche key patterns sbox compare mirror crack"
     local valued="-s --settings -t --threads -i --index --text -n --samples -r --rounds
-                  -o --offset --seeds --part --write-settings"
+                  -o --offset --seeds --part --write-settings --index2 --settings2 -m --mode"
     local command="" i w
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
@@ -18,7 +18,7 @@ _jiami_cli() {
     done
 
     case $prev in
-        -s | --settings | --write-settings)
+        -s | --settings | --write-settings | --settings2)
             compopt -o filenames
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return
@@ -27,7 +27,12 @@ _jiami_cli() {
             mapfile -t COMPREPLY < <(compgen -W "1 2 3 4 5 6 7 8 9 10" -- "$cur")
             return
             ;;
-        -t | --threads | -i | --index | --text | -n | --samples | -o | --offset | --seeds | --part)
+        -m | --mode)
+            mapfile -t COMPREPLY < <(compgen -W "position fixed chained" -- "$cur")
+            return
+            ;;
+        -t | --threads | -i | --index | --index2 | --text | -n | --samples | -o | --offset | \
+            --seeds | --part)
             COMPREPLY=()
             return
             ;;
@@ -40,12 +45,16 @@ _jiami_cli() {
         demo) options="-s --settings" ;;
         trace) options="-d --decrypt -i --index --text --json -s --settings" ;;
         avalanche) options="-n --samples -r --rounds --json -s --settings" ;;
-        key | patterns) options="--json -s --settings" ;;
+        key | sbox) options="--json -s --settings" ;;
+        patterns) options="-m --mode -r --rounds --json -s --settings" ;;
+        compare) options="-d --decrypt -i --index --index2 --settings2 --json -s --settings" ;;
+        mirror) options="-i --index --text --json -s --settings" ;;
         crack) options="--demo -o --offset --seeds --part --write-settings --json -q --quiet
                         -t --threads" ;;
         *) options="--version -p --pad -f --force -q --quiet -t --threads -s --settings
                     -d --decrypt -i --index --text --json -n --samples -r --rounds
-                    --demo -o --offset --seeds --part --write-settings" ;;
+                    --index2 --settings2 -m --mode --demo -o --offset --seeds --part
+                    --write-settings" ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options -h --help" -- "$cur")

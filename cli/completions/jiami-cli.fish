@@ -2,7 +2,7 @@
 # fish completion for jiami-cli: its commands, each command's options, and files for the
 # operands that name them.
 
-set -l commands encrypt decrypt demo trace avalanche key patterns crack
+set -l commands encrypt decrypt demo trace avalanche key patterns sbox compare mirror crack
 complete -c jiami-cli -f
 
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a encrypt -d 'encrypt IN into OUT'
@@ -12,6 +12,9 @@ complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a trace -d
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a avalanche -d 'how one flipped bit spreads, round by round'
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a key -d "facts about the key's tables"
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a patterns -d 'repeated blocks in FILE'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a sbox -d "the key's S-box and bit permutation"
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a compare -d 'two blocks traced side by side'
+complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a mirror -d 'encryption and decryption, step against step'
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a crack -d 'find the key of CIPHER from known plaintext'
 
 complete -c jiami-cli -s h -l help -d 'show the help and exit'
@@ -20,13 +23,17 @@ complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt" -s p -l pad -d 'a
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s f -l force -d 'write ciphertext to a terminal, or read it from one'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt crack" -s q -l quiet -d 'show no progress bar'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt crack" -s t -l threads -x -d 'work on N threads, 1 to 256'
-complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt demo trace avalanche key patterns" -s s -l settings -r -F -d 'the settings file with the key and the drive folder'
-complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -s d -l decrypt -d 'trace decryption'
-complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -s i -l index -x -d "the block's index in its file"
-complete -c jiami-cli -n "__fish_seen_subcommand_from trace" -l text -x -d 'the block as up to 8 bytes of GBK text'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt demo trace avalanche key patterns sbox compare mirror" -s s -l settings -r -F -d 'the settings file with the key and the drive folder'
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace compare" -s d -l decrypt -d 'trace decryption'
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace compare mirror" -s i -l index -x -d "the block's index in its file"
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace mirror" -l text -x -d 'the block as up to 8 bytes of GBK text'
+complete -c jiami-cli -n "__fish_seen_subcommand_from compare" -l index2 -x -d "BLOCK2's index"
+complete -c jiami-cli -n "__fish_seen_subcommand_from compare" -l settings2 -r -F -d 'a settings file whose key BLOCK2 runs under'
 complete -c jiami-cli -n "__fish_seen_subcommand_from avalanche" -s n -l samples -x -d 'random blocks to flip a bit in'
 complete -c jiami-cli -n "__fish_seen_subcommand_from avalanche" -s r -l rounds -x -a '1 2 3 4 5 6 7 8 9 10' -d 'the round count of the strict avalanche matrix'
-complete -c jiami-cli -n "__fish_seen_subcommand_from trace avalanche key patterns crack" -l json -d 'write one JSON object for programs instead of text'
+complete -c jiami-cli -n "__fish_seen_subcommand_from patterns" -s m -l mode -x -a 'position fixed chained' -d 'encrypt FILE first, in MODE'
+complete -c jiami-cli -n "__fish_seen_subcommand_from patterns" -s r -l rounds -x -a '1 2 3 4 5 6 7 8 9 10' -d 'the round count of every block in --mode fixed'
+complete -c jiami-cli -n "__fish_seen_subcommand_from trace avalanche key patterns sbox compare mirror crack" -l json -d 'write one JSON object for programs instead of text'
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l demo -d 'the known text is the demonstration text at the end of CIPHER'
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -s o -l offset -x -d 'the block of CIPHER where KNOWN starts'
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l seeds -x -d 'search only seeds FROM to TO'

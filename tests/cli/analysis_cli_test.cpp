@@ -96,7 +96,7 @@ TEST_F(AnalysisCliTest, EachCommandHasItsOwnHelp) {
         {"trace", "Usage: jiami-cli trace [-d] [-i I] [--text TEXT] [--json] [-s FILE] [BLOCK]"},
         {"avalanche", "Usage: jiami-cli avalanche [-n N] [-r R] [--json] [-s FILE]"},
         {"key", "Usage: jiami-cli key [--json] [-s FILE]"},
-        {"patterns", "Usage: jiami-cli patterns [--json] [-s FILE] FILE"},
+        {"patterns", "Usage: jiami-cli patterns [-m MODE] [-r R] [--json] [-s FILE] FILE"},
         // Longer than 80 columns: broken between its words, under the first option.
         {"crack",
          "Usage: jiami-cli crack [--demo] [-o BLOCK] [--seeds FROM-TO] [--part K/N]\n"

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/cipher_modes.h"
+
 namespace jiami {
 
 // A command line that asks for something jiami-cli does not do: exit status 2.
@@ -23,6 +25,10 @@ class UsageError : public std::runtime_error {
 };
 
 struct Command;
+
+// The round count of --rounds when none is given: avalanche's strict avalanche matrix, and every
+// block of patterns --mode fixed.
+inline constexpr int DefaultRounds = 4;
 
 // What the command line says. Each command reads the fields of the options it takes.
 struct Arguments {
@@ -39,7 +45,10 @@ struct Arguments {
     std::optional<std::string> text;  // as typed, in the locale's character set
     bool json = false;
     std::uint64_t samples = 1'000'000;
-    int rounds = 4;
+    std::optional<int> rounds;                       // none given: DefaultRounds
+    std::optional<std::uint64_t> index2;             // compare: BLOCK2's index (default: BLOCK's)
+    std::optional<std::filesystem::path> settings2;  // compare: BLOCK2's key (default: BLOCK's)
+    std::optional<CipherMode> mode;                  // patterns: encrypt FILE in this mode first
     bool demo = false;                 // crack's known text: the window's demonstration text
     std::uint64_t offset = 0;          // the block of CIPHER where KNOWN starts
     std::optional<std::string> seeds;  // "FROM-TO", checked by crack

@@ -15,6 +15,7 @@
 #include "lab/lab_session.h"
 
 class QAction;
+class QBoxLayout;
 class QComboBox;
 class QFormLayout;
 class QLabel;
@@ -27,6 +28,7 @@ namespace jiami {
 class BlockIndexBox;
 class BlockListModel;
 class LabView;
+struct TourStep;
 
 // The file that keeps the window's size, position and last view: $XDG_STATE_HOME/jiami/
 // jiami-lab.conf (~/.local/state by default), never the key's settings file.
@@ -58,6 +60,13 @@ class LabWindow : public QMainWindow {
     // The current view as a picture, with a caption below saying what it shows (the block, its
     // index, the direction, the round count and which key, never the key itself).
     QImage CurrentViewPicture() const;
+
+    // The guided tour in a panel under the key (lab_window_tour.cpp): shown or hidden, and one step
+    // of it set on the block panel and the views; false when the step names no view. A view is
+    // named by the English word of its tab, in lower case ("network" for 网络 Network).
+    void ToggleTour();
+    bool ShowTourStep(const TourStep& step);
+    int ViewNamed(const QString& name) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -93,6 +102,7 @@ class LabWindow : public QMainWindow {
     QWidget* CreateKeyPanel();
     void CreateSessionKeyFields(QFormLayout* form);
     void CreateActions();
+    void CreateTourButton();
 
     LabSession* session_;
     std::function<void(const QString&)> errorDisplay_;
@@ -115,8 +125,10 @@ class LabWindow : public QMainWindow {
     QLineEdit* scheduleEdit_ = nullptr;
     QLabel* keyError_ = nullptr;
 
+    QBoxLayout* leftColumn_ = nullptr;  // the block, the key, the tour's button, then a stretch
     QTabWidget* views_ = nullptr;
     QAction* exportView_ = nullptr;
+    QWidget* tour_ = nullptr;                            // the tour's panel, made when first shown
     std::vector<std::function<LabView*()>> createView_;  // emptied once the view is made
     std::vector<const QMetaObject*> viewKind_;           // each tab's view class
 };

@@ -12,6 +12,7 @@ class QSpinBox;
 namespace jiami {
 
 class NetworkWidget;
+class UnitInspectorPanel;
 
 class NetworkView : public LabView {
     Q_OBJECT
@@ -30,6 +31,7 @@ class NetworkView : public LabView {
     QSpinBox* column_;
     NetworkWidget* network_;
     QLabel* networkInfo_;
+    UnitInspectorPanel* inspector_;
     bool followStep_ = true;  // the step moved since the view last drew
 };
 

@@ -20,6 +20,7 @@ namespace jiami {
 
 class BackgroundRunner;
 class BytePictureWidget;
+class ModesPanel;
 
 class PatternsView : public LabView {
     Q_OBJECT
@@ -58,6 +59,7 @@ class PatternsView : public LabView {
     BytePictureWidget* cipherPicture_;
     QLabel* info_;
     BackgroundRunner* runner_;
+    ModesPanel* modes_;
 };
 
 }  // namespace jiami

@@ -1,0 +1,221 @@
+// SPDX-License-Identifier: MIT
+#include "lab/compare_view.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "analysis/block_bits.h"
+#include "lab/block_index_box.h"
+#include "lab/chart_widget.h"
+#include "lab/lab_key.h"
+#include "lab/lab_widgets.h"
+
+namespace jiami {
+
+namespace {
+
+// One strip's grids: the states of one side, the differing bits lit.
+std::vector<StateGrid> SideGrids(const BlockComparison& c, bool a) {
+    std::vector<StateGrid> grids;
+    for (std::size_t s = 0; s < c.steps.size(); ++s) {
+        const ComparisonStep& step = c.steps[s];
+        TraceStep named;
+        named.layer = step.layer;
+        named.round = step.round;
+        StateGrid grid;
+        grid.block = a ? step.a : step.b;
+        grid.title = StepTitle(named, c.direction);
+        grid.shortTitle =
+            QStringLiteral("%1 %2").arg(s).arg(a ? QStringLiteral("A") : QStringLiteral("B"));
+        grid.lit = step.difference;
+        grid.showDifference = true;
+        grids.push_back(grid);
+    }
+    return grids;
+}
+
+std::vector<StateGrid> XorGrids(const BlockComparison& c) {
+    std::vector<StateGrid> grids;
+    for (std::size_t s = 0; s < c.steps.size(); ++s) {
+        const ComparisonStep& step = c.steps[s];
+        StateGrid grid;
+        grid.block = WordBlock(step.difference);
+        grid.title = QStringLiteral("A ⊕ B: %1 位 bits").arg(step.differingBits);
+        grid.shortTitle = QStringLiteral("%1 ⊕ %2").arg(s).arg(step.differingBits);
+        grid.lit = step.difference;
+        grid.showDifference = true;
+        grids.push_back(grid);
+    }
+    return grids;
+}
+
+}  // namespace
+
+CompareView::CompareView(LabSession& session, QWidget* parent) : LabView(session, parent) {
+    setObjectName(QStringLiteral("compareView"));
+    auto* layout = new QVBoxLayout(this);
+    auto* controls = new QGridLayout;
+    blockB_ = new QLineEdit;
+    blockB_->setObjectName(QStringLiteral("compareBlock"));
+    blockB_->setPlaceholderText(
+        QStringLiteral("16 位十六进制; 空: 与 A 相同 (16 hex digits; empty: A's)"));
+    indexB_ = new BlockIndexBox;
+    indexB_->setObjectName(QStringLiteral("compareIndex"));
+    sameIndex_ = new QCheckBox(QStringLiteral("与 A 相同 same as A"));
+    sameIndex_->setObjectName(QStringLiteral("compareSameIndex"));
+    sameIndex_->setChecked(true);
+    indexB_->setEnabled(false);
+    otherKey_ = new QCheckBox(QStringLiteral("另一个密钥 another key"));
+    otherKey_->setObjectName(QStringLiteral("compareOtherKey"));
+    seedB_ = new QLineEdit;
+    seedB_->setObjectName(QStringLiteral("compareSeed"));
+    seedB_->setPlaceholderText(QStringLiteral("种子 seed 0 … 4294967295"));
+    scheduleB_ = new QLineEdit;
+    scheduleB_->setObjectName(QStringLiteral("compareSchedule"));
+    scheduleB_->setPlaceholderText(QStringLiteral("轮数表 schedule, 7 digits"));
+    scheduleB_->setMaxLength(7);
+    seedB_->setEnabled(false);
+    scheduleB_->setEnabled(false);
+    controls->addWidget(new QLabel(QStringLiteral("B 分组 block")), 0, 0);
+    controls->addWidget(blockB_, 0, 1, 1, 3);
+    controls->addWidget(new QLabel(QStringLiteral("B 序号 index")), 1, 0);
+    controls->addWidget(indexB_, 1, 1);
+    controls->addWidget(sameIndex_, 1, 2);
+    controls->addWidget(otherKey_, 2, 0);
+    controls->addWidget(seedB_, 2, 1);
+    controls->addWidget(scheduleB_, 2, 2);
+    controls->setColumnStretch(3, 1);
+    layout->addLayout(controls);
+    inputError_ = WrappingLabel();
+    SetErrorColour(inputError_);
+    inputError_->hide();
+    layout->addWidget(inputError_);
+    stripA_ = new GridStrip(QStringLiteral("compareA"));
+    stripB_ = new GridStrip(QStringLiteral("compareB"));
+    stripXor_ = new GridStrip(QStringLiteral("compareXor"));
+    layout->addWidget(stripA_);
+    layout->addWidget(stripB_);
+    layout->addWidget(stripXor_);
+    chart_ = NewChart(QStringLiteral("compareChart"));
+    chart_->setMinimumHeight(110);
+    layout->addWidget(chart_, 1);
+    info_ = WrappingLabel();
+    info_->setObjectName(QStringLiteral("compareInfo"));
+    layout->addWidget(info_);
+
+    connect(stripA_, &GridStrip::BitClicked, this, &CompareView::FlipBitOfB);
+    connect(blockB_, &QLineEdit::textChanged, this, &CompareView::Stale);
+    connect(indexB_, &BlockIndexBox::ValueChanged, this, &CompareView::Stale);
+    connect(sameIndex_, &QCheckBox::toggled, this, [this](bool same) {
+        indexB_->setEnabled(!same);
+        Stale();
+    });
+    connect(otherKey_, &QCheckBox::toggled, this, &CompareView::SecondKeyChanged);
+    connect(seedB_, &QLineEdit::editingFinished, this, &CompareView::SecondKeyChanged);
+    connect(scheduleB_, &QLineEdit::editingFinished, this, &CompareView::SecondKeyChanged);
+    RefreshOn(&LabSession::TraceChanged);
+}
+
+// Only A's input grid takes clicks: B is A with that bit flipped (or B's own bytes so far).
+void CompareView::FlipBitOfB(int state, int bit) {
+    if (state != 0 || comparison_.steps.empty()) {
+        return;
+    }
+    const std::uint64_t b = BlockWord(comparison_.steps.front().b) ^ (std::uint64_t{1} << bit);
+    blockB_->setText(QString::fromStdString(BlockHex(WordBlock(b))));
+}
+
+void CompareView::SecondKeyChanged() {
+    const bool other = otherKey_->isChecked();
+    seedB_->setEnabled(other);
+    scheduleB_->setEnabled(other);
+    keyB_.reset();
+    if (other) {
+        std::string error;
+        const std::optional<CipherKey> key =
+            ParseSessionKey(seedB_->text().trimmed().toStdString(),
+                            scheduleB_->text().trimmed().toStdString(), error);
+        if (key) {
+            keyB_ = BuildKeyTables(*key);
+        }
+    }
+    Stale();
+}
+
+void CompareView::Refresh() {
+    QString error;
+    Block blockB = session_.CurrentBlock();
+    if (!blockB_->text().trimmed().isEmpty()) {
+        QString hexError;
+        if (const std::optional<Block> parsed = ParseHexInput(blockB_->text(), hexError)) {
+            blockB = *parsed;
+        } else {
+            error = QStringLiteral("B: ") + hexError;
+        }
+    }
+    if (otherKey_->isChecked() && !keyB_) {
+        error += (error.isEmpty() ? QString() : QStringLiteral("\n")) +
+                 QStringLiteral(
+                     "B 的密钥无效, 暂用 A 的密钥 (B's key is not valid: a seed 0 to "
+                     "4294967295 and seven digits 0-9; A's key stands in)");
+    }
+    inputError_->setText(error);
+    inputError_->setVisible(!error.isEmpty());
+    const std::uint64_t indexB = sameIndex_->isChecked() ? session_.Index() : indexB_->Value();
+    const KeyTables& keyA = session_.Key().Tables();
+    comparison_ = CompareBlocks(keyA, session_.CurrentBlock(), session_.Index(),
+                                keyB_ ? *keyB_ : keyA, blockB, indexB, session_.Direction());
+    DrawComparison();
+}
+
+void CompareView::DrawComparison() {
+    const BlockComparison& c = comparison_;
+    stripA_->SetGrids(SideGrids(c, true), -1);
+    stripB_->SetGrids(SideGrids(c, false), -1);
+    stripXor_->SetGrids(XorGrids(c), -1);
+    const int states = static_cast<int>(c.steps.size());
+    ChartModel chart;
+    chart.title = QStringLiteral("每步 A 与 B 不同的位数 bits where A and B differ, per step");
+    chart.xTitle = QStringLiteral("步 step");
+    chart.yTitle = QStringLiteral("不同的位 bits");
+    chart.xMin = 0;
+    chart.xMax = states - 1;
+    chart.yMax = 64;
+    chart.yStep = 16;
+    ChartSeries bars{
+        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, ChartSeries::Measured, {}};
+    for (int s = 0; s < states; ++s) {
+        bars.points.emplace_back(s, c.steps[static_cast<std::size_t>(s)].differingBits);
+    }
+    chart.series.push_back(bars);
+    chart.series.push_back({QStringLiteral("随机 random 32"),
+                            ChartSeries::Dashed,
+                            ChartSeries::Ideal,
+                            {QPointF(-0.5, 32), QPointF(states - 0.5, 32)}});
+    chart_->SetModel(chart);
+    QString text = QStringLiteral(
+                       "A (左边的分组 the block on the left): 序号 index %1, %2 轮 "
+                       "rounds; B: 序号 index %3, %4 轮 rounds. "
+                       "输入有 %5 位不同, 输出有 %6 位不同 (the inputs differ in %5 "
+                       "bits, the outputs in %6; unrelated blocks differ in about 32). "
+                       "点击 A 的输入位, 在 B 中翻转它 (click a bit of A's input to "
+                       "flip it in B).")
+                       .arg(c.a.blockIndex)
+                       .arg(c.a.rounds)
+                       .arg(c.b.blockIndex)
+                       .arg(c.b.rounds)
+                       .arg(c.steps.front().differingBits)
+                       .arg(c.steps.back().differingBits);
+    if (c.a.rounds != c.b.rounds) {
+        text += QStringLiteral(
+            " 轮数不同: 较短的一方结束后停在其输出 (the round counts differ: the "
+            "shorter side stays at its output once it ends).");
+    }
+    info_->setText(text);
+}
+
+}  // namespace jiami

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: MIT
+#include "lab/tour_panel.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "lab/lab_widgets.h"
+
+namespace jiami {
+
+TourPanel::TourPanel(std::function<bool(const TourStep&)> show, QWidget* parent)
+    : QWidget(parent), show_(std::move(show)) {
+    setObjectName(QStringLiteral("tourPanel"));
+    auto* layout = new QVBoxLayout(this);
+    tourTitle_ = WrappingLabel();
+    tourTitle_->setObjectName(QStringLiteral("tourTitle"));
+    QFont bold = tourTitle_->font();
+    bold.setBold(true);
+    tourTitle_->setFont(bold);
+    layout->addWidget(tourTitle_);
+    counter_ = PlainLabel();
+    counter_->setObjectName(QStringLiteral("tourCounter"));
+    layout->addWidget(counter_);
+    stepTitle_ = WrappingLabel();
+    stepTitle_->setObjectName(QStringLiteral("tourStepTitle"));
+    stepTitle_->setFont(bold);
+    layout->addWidget(stepTitle_);
+    explanation_ = WrappingLabel();
+    explanation_->setObjectName(QStringLiteral("tourExplanation"));
+    layout->addWidget(explanation_);
+    question_ = WrappingLabel();
+    question_->setObjectName(QStringLiteral("tourQuestion"));
+    layout->addWidget(question_);
+    error_ = WrappingLabel();
+    error_->setObjectName(QStringLiteral("tourError"));
+    SetErrorColour(error_);
+    layout->addWidget(error_);
+    layout->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    previous_ = new QPushButton(QStringLiteral("← 上一步 Back"));
+    previous_->setObjectName(QStringLiteral("tourPrevious"));
+    next_ = new QPushButton(QStringLiteral("下一步 Next →"));
+    next_->setObjectName(QStringLiteral("tourNext"));
+    buttons->addWidget(previous_);
+    buttons->addWidget(next_);
+    layout->addLayout(buttons);
+    auto* open = new QPushButton(QStringLiteral("打开导览… Open a tour…"));
+    open->setObjectName(QStringLiteral("tourOpen"));
+    open->setToolTip(QStringLiteral("导览是 JSON 文件 (a tour is a JSON file; see the README)"));
+    layout->addWidget(open);
+    connect(previous_, &QPushButton::clicked, this, [this] { GoTo(step_ - 1); });
+    connect(next_, &QPushButton::clicked, this, [this] { GoTo(step_ + 1); });
+    connect(open, &QPushButton::clicked, this, &TourPanel::BrowseTour);
+}
+
+void TourPanel::SetTour(Tour tour) {
+    tour_ = std::move(tour);
+    tourTitle_->setText(tour_.title);
+    GoTo(0);
+}
+
+void TourPanel::GoTo(int step) {
+    if (step < 0 || step >= static_cast<int>(tour_.steps.size())) {
+        return;
+    }
+    step_ = step;
+    const TourStep& s = tour_.steps[static_cast<std::size_t>(step)];
+    counter_->setText(
+        QStringLiteral("第 %1 / %2 步 (step %1 of %2)").arg(step + 1).arg(tour_.steps.size()));
+    stepTitle_->setText(s.title);
+    explanation_->setText(s.explanation);
+    question_->setText(QStringLiteral("问题 Question: ") + s.question);
+    error_->setText(show_(s)
+                        ? QString()
+                        : QStringLiteral("这一步的视图 \"%1\" 不存在 (the lab has no view \"%1\")")
+                              .arg(s.view));
+    previous_->setEnabled(step > 0);
+    next_->setEnabled(step + 1 < static_cast<int>(tour_.steps.size()));
+}
+
+bool TourPanel::OpenTour(const std::filesystem::path& file) {
+    QString error;
+    std::optional<Tour> tour = ReadTourFile(file, error);
+    if (!tour) {
+        error_->setText(error);
+        return false;
+    }
+    SetTour(std::move(*tour));
+    return true;
+}
+
+void TourPanel::BrowseTour() {
+    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开导览 Open a tour"),
+                                                      QString(), QStringLiteral("JSON (*.json)"));
+    if (!file.isEmpty()) {
+        OpenTour(ToPath(file));
+    }
+}
+
+}  // namespace jiami
