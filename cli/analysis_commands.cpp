@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "analysis/block_bits.h"
+#include "analysis/report.h"
+#include "commands/block_rules.h"
 #include "commands/errors.h"
 #include "commands/gbk.h"
 
@@ -30,11 +32,6 @@ std::string Fixed(double value, int decimals) {
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return ec == std::errc{} ? std::string(buffer, end) : "0";
-}
-
-std::string Hex2(int value) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    return {Digits[(value >> 4) & 0xF], Digits[value & 0xF]};
 }
 
 std::string PadLeft(const std::string& text, std::size_t width) {
@@ -69,110 +66,6 @@ std::string SpacedList(const List& values, std::size_t indent = 2) {
         text += item;
         column += item.size();
     }
-    return text;
-}
-
-// ---- trace ----
-
-std::string TraceJson(const BlockTrace& trace) {
-    std::string text = "{\"direction\": \"";
-    text += trace.direction == TraceDirection::Encrypt ? "encrypt" : "decrypt";
-    text += "\", \"index\": " + std::to_string(trace.blockIndex) +
-            ", \"rounds\": " + std::to_string(trace.rounds) + ", \"steps\": [";
-    for (std::size_t s = 0; s < trace.steps.size(); ++s) {
-        const TraceStep& step = trace.steps[s];
-        text += s == 0 ? "\n  " : ",\n  ";
-        text += "{\"layer\": \"" + std::string(TraceLayerName(step.layer)) +
-                "\", \"round\": " + std::to_string(step.round) + ", \"block\": \"" +
-                BlockHex(step.block) + "\"";
-        if (step.layer == TraceLayer::Substitute) {
-            text += ", \"columns\": [";
-            for (std::size_t c = 0; c < BlockSize; ++c) {
-                const ColumnTrace& column = step.columns[c];
-                text += (c == 0 ? "" : ", ");
-                text += "{\"in\": " + std::to_string(column.in) +
-                        ", \"fired\": " + std::to_string(column.firedUnit) +
-                        ", \"otherMax\": " + std::to_string(column.otherMaxSum) +
-                        ", \"out\": " + std::to_string(column.out) + "}";
-            }
-            text += "]";
-        }
-        text += "}";
-    }
-    return text + "\n]}\n";
-}
-
-// Rows are bytes, columns are bits (bit 0 on the left), then each byte in hex and each column's
-// value below its column.
-std::string Matrix(const Block& block) {
-    std::string text = "          c0 c1 c2 c3 c4 c5 c6 c7   byte\n";
-    for (std::size_t r = 0; r < BlockSize; ++r) {
-        text += "    row " + std::to_string(r) + " ";
-        for (int c = 0; c < 8; ++c) {
-            text += "  ";
-            text += ((block[r] >> c) & 1) ? '1' : '0';
-        }
-        text += "   " + Hex2(block[r]) + "\n";
-    }
-    text += "    column";
-    for (int c = 0; c < 8; ++c) {
-        text += " " + Hex2(ColumnValue(block, c));
-    }
-    return text + "\n";
-}
-
-std::string StepTitle(const BlockTrace& trace, const TraceStep& step) {
-    const bool encrypt = trace.direction == TraceDirection::Encrypt;
-    switch (step.layer) {
-        case TraceLayer::Input:
-            return encrypt ? "plaintext" : "ciphertext";
-        case TraceLayer::Substitute:
-            return "round " + std::to_string(step.round) + ": " +
-                   (encrypt ? "column substitution" : "inverse column substitution");
-        case TraceLayer::Permute:
-            return "round " + std::to_string(step.round) + ": " +
-                   (encrypt ? "bit permutation" : "inverse bit permutation");
-    }
-    return "";
-}
-
-std::string TraceText(const BlockTrace& trace) {
-    const bool encrypt = trace.direction == TraceDirection::Encrypt;
-    std::string text = std::string(encrypt ? "Encrypt" : "Decrypt") + ", block index " +
-                       std::to_string(trace.blockIndex) + ": schedule digit " +
-                       std::to_string(trace.scheduleDigit) + ", " + std::to_string(trace.rounds) +
-                       (trace.rounds == 1 ? " substitution" : " substitutions") + "\n";
-    text += "(index " + std::to_string(trace.blockIndex) +
-            " mod 7 = " + std::to_string(trace.blockIndex % ScheduleLength) +
-            " picks the digit; substitutions = digit + 1)\n";
-    text +=
-        "Each state: row r is byte r, column c is bit c (bit 0 on the left); a column\n"
-        "read downwards, row 0 as the low bit, is the column's value. In a substitution\n"
-        "each column's value goes in, the network's unit for that value fires (its sum\n"
-        "reaches 8, every other unit stays at 6 or below) and gives the value out.\n";
-    for (std::size_t s = 0; s < trace.steps.size(); ++s) {
-        const TraceStep& step = trace.steps[s];
-        text += "\n" + std::to_string(s) + ". " + StepTitle(trace, step) + ": " +
-                BlockHex(step.block) + "\n";
-        if (step.layer == TraceLayer::Substitute) {
-            text += "    in -> out   ";
-            for (const ColumnTrace& column : step.columns) {
-                text += " " + Hex2(column.in) + "->" + Hex2(column.out);
-            }
-            text += "\n    fired unit  ";
-            for (const ColumnTrace& column : step.columns) {
-                text += " " + PadLeft(std::to_string(column.firedUnit), 6);
-            }
-            text += "\n    others <=   ";
-            for (const ColumnTrace& column : step.columns) {
-                text += " " + PadLeft(std::to_string(column.otherMaxSum), 6);
-            }
-            text += "\n";
-        }
-        text += Matrix(step.block);
-    }
-    text += "\n" + std::string(encrypt ? "ciphertext " : "plaintext ") + BlockHex(trace.Result()) +
-            "\n";
     return text;
 }
 
@@ -327,19 +220,16 @@ Block TraceInput(const std::optional<std::string>& blockHex,
     if (!text) {
         return SampleBlock;
     }
-    const std::string& gbk = *text;
-    if (gbk.size() > BlockSize) {
-        throw ArgumentError("--text is " + std::to_string(gbk.size()) +
+    const std::optional<Block> block = SpacePaddedBlock(*text);
+    if (!block) {
+        throw ArgumentError("--text is " + std::to_string(text->size()) +
                             " bytes in GBK; a block holds 8");
     }
-    Block block;
-    block.fill(' ');
-    std::copy(gbk.begin(), gbk.end(), block.begin());
-    return block;
+    return *block;
 }
 
 std::string RenderTrace(const BlockTrace& trace, OutputFormat format) {
-    return format == OutputFormat::Json ? TraceJson(trace) : TraceText(trace);
+    return format == OutputFormat::Json ? TraceReportJson(trace) : TraceReport(trace);
 }
 
 std::string RenderAvalanche(const AvalancheStatistics& statistics, std::uint64_t seed,

@@ -28,6 +28,7 @@
 #include "cli/locale_text.h"
 #include "cli/progress.h"
 #include "cli/transform.h"
+#include "commands/block_rules.h"
 #include "commands/block_stream.h"
 #include "commands/errors.h"
 #include "commands/files.h"
@@ -205,7 +206,7 @@ void RunTransform(const Arguments& a) {
         inName == "-" ? jiami::InputFile::StandardInput() : jiami::InputFile(inName);
     const std::optional<std::uint64_t> size = in.RegularFileSize();
     const bool encrypt = a.command->name == "encrypt";
-    if (encrypt && !a.pad && size && *size % jiami::BlockSize != 0) {
+    if (encrypt && !a.pad && size && jiami::TrailingBytes(*size) != 0) {
         throw jiami::DataError(jiami::NotWholeBlocksMessage(*size), in.Path());
     }
 
@@ -219,7 +220,7 @@ void RunTransform(const Arguments& a) {
 
     std::optional<std::uint64_t> total = size;
     if (total && encrypt && a.pad) {
-        *total += jiami::BlockSize - *total % jiami::BlockSize;
+        *total = jiami::PaddedLength(*total);
     }
     jiami::ProgressBar bar(
         total, a.quiet ? jiami::ProgressBar::Sink{} : jiami::ProgressBar::StandardErrorSink(),

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +17,7 @@
 
 #include "commands/errors.h"
 #include "commands/gbk.h"
+#include "commands/key_text.h"
 
 namespace jiami {
 
@@ -237,26 +237,19 @@ class Lines {
 }
 
 std::uint32_t ParseSeed(const std::string& value, const Lines& lines) {
-    std::uint32_t seed = 0;
-    const char* end = value.data() + value.size();
-    auto [ptr, ec] = std::from_chars(value.data(), end, seed);
-    bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-    if (!digitsOnly || ec != std::errc() || ptr != end) {
+    const std::optional<std::uint32_t> seed = ParseSeedText(value);
+    if (!seed) {
         FailValue(lines, "cipher/seed", "a whole number from 0 to 4294967295");
     }
-    return seed;
+    return *seed;
 }
 
 std::array<int, ScheduleLength> ParseRoundSchedule(const std::string& value, const Lines& lines) {
-    if (value.size() != ScheduleLength ||
-        value.find_first_not_of("0123456789") != std::string::npos) {
+    const std::optional<std::array<int, ScheduleLength>> schedule = ParseScheduleText(value);
+    if (!schedule) {
         FailValue(lines, "cipher/roundSchedule", "exactly seven digits 0-9");
     }
-    std::array<int, ScheduleLength> schedule{};
-    for (std::size_t i = 0; i < ScheduleLength; ++i) {
-        schedule[i] = value[i] - '0';
-    }
-    return schedule;
+    return *schedule;
 }
 
 std::filesystem::path ParseDrive(const std::string& value, const Lines& lines) {

@@ -33,6 +33,7 @@
 #include <exception>
 
 #include "analysis/block_bits.h"
+#include "analysis/report.h"
 #include "commands/commands.h"
 #include "commands/errors.h"
 #include "commands/files.h"
@@ -576,7 +577,7 @@ bool LabWindow::ExportCurrentView(const QString& file) {
 }
 
 void LabWindow::CopyTrace() {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(TraceText(session_->Trace())));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(TraceReport(session_->Trace())));
     statusBar()->showMessage(QStringLiteral("轨迹已复制 the trace is on the clipboard"), 5000);
 }
 
