@@ -416,7 +416,7 @@ void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::
     }
     out.Commit();
     if (direction == Direction::Decrypt && tailSize > 0) {
-        throw DataError(inputPath.string() + ": " + TrailingBytesMessage(tailSize), inputPath);
+        throw DataError(TrailingBytesMessage(tailSize), inputPath, FileInMessage::Prefix);
     }
 }
 

@@ -213,8 +213,8 @@ class Lines {
 
   private:
     [[noreturn]] void Fail(std::size_t line, std::string_view what) const {
-        throw SettingsError(
-            file_.string() + ": line " + std::to_string(line) + ": " + std::string(what), file_);
+        throw SettingsError("line " + std::to_string(line) + ": " + std::string(what), file_,
+                            FileInMessage::Prefix);
     }
 
     static bool IsUtf8(std::string_view s) {
@@ -318,7 +318,7 @@ Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind) {
         throw IoError(errno, file);
     }
     if (!S_ISREG(status.st_mode)) {
-        throw SettingsError(file.string() + ": not a regular file", file);
+        throw SettingsError("not a regular file", file, FileInMessage::Prefix);
     }
     std::string text;
     char buffer[65536];
@@ -335,7 +335,7 @@ Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind) {
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    throw SettingsError(file.string() + ": larger than 1 MiB, not a settings file", file);
+    throw SettingsError("larger than 1 MiB, not a settings file", file, FileInMessage::Prefix);
 }
 
 Settings ParseSettings(std::string_view text, const std::filesystem::path& file) {
