@@ -346,7 +346,8 @@ void PrintError(const jiami::Error& e) {
         line += std::string(": ") + e.what();
     } else {
         if (!path.empty() || dynamic_cast<const jiami::IoError*>(&e)) {
-            line += ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
+            line +=
+                ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
         }
         line += ": " + e.Reason();
     }

@@ -19,8 +19,12 @@ TEST(BlockRules, LengthsFallIntoWholeBlocksATailAndOneToEightSpaces) {
         std::size_t trailing;
     };
     const Case cases[] = {
-        {0, 8, 0, 0},   {1, 7, 0, 1},   {7, 1, 0, 7},
-        {8, 8, 8, 0},   {9, 7, 8, 1},   {UINT64_C(1) << 40, 8, UINT64_C(1) << 40, 0},
+        {0, 8, 0, 0},
+        {1, 7, 0, 1},
+        {7, 1, 0, 7},
+        {8, 8, 8, 0},
+        {9, 7, 8, 1},
+        {UINT64_C(1) << 40, 8, UINT64_C(1) << 40, 0},
         {UINT64_MAX, 8 - UINT64_MAX % 8, UINT64_MAX - UINT64_MAX % 8, UINT64_MAX % 8},
     };
     for (const Case& c : cases) {
@@ -45,8 +49,8 @@ TEST(KeyText, TheSeedIsDecimalDigitsWithinThirtyTwoBits) {
     EXPECT_EQ(ParseSeedText("0"), 0u);
     EXPECT_EQ(ParseSeedText("0042"), 42u);
     EXPECT_EQ(ParseSeedText("4294967295"), 4294967295u);
-    for (std::string_view bad : {"", "4294967296", "99999999999999999999", "-1", "+1", " 1", "1 ",
-                                 "0x10", "1e3"}) {
+    for (std::string_view bad :
+         {"", "4294967296", "99999999999999999999", "-1", "+1", " 1", "1 ", "0x10", "1e3"}) {
         EXPECT_EQ(ParseSeedText(bad), std::nullopt) << bad;
     }
 }
