@@ -3,7 +3,6 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <new>
 
 #include "lab/bit_grid_widget.h"
 #include "lab/chart_widget.h"
@@ -34,20 +33,6 @@ ChartWidget* NewChart(const QString& name) {
     chart->setObjectName(name);
     chart->setMinimumHeight(180);
     return chart;
-}
-
-QString FromPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-std::filesystem::path ToPath(const QString& text) {
-    return std::filesystem::path(text.toStdString());
-}
-
-QString FileErrorText(const std::filesystem::path& file, const std::exception& error) {
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-    return QStringLiteral("%1: %2").arg(
-        FromPath(file), memory ? QStringLiteral("Out of memory") : QString::fromUtf8(error.what()));
 }
 
 GridStrip::GridStrip(const QString& prefix, QWidget* parent) : QWidget(parent), prefix_(prefix) {

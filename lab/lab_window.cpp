@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -38,6 +37,7 @@
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "commands/visible_text.h"
+#include "desktop/error_box.h"
 #include "lab/attack_view.h"
 #include "lab/avalanche_view.h"
 #include "lab/block_index_box.h"
@@ -592,11 +592,7 @@ void LabWindow::ShowError(const QString& given) {
         errorDisplay_(message);
         return;
     }
-    // Messages name files, whose names may look like HTML: shown as plain text, as they are.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("jiami-lab"), message, QMessageBox::Ok,
-                    this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowErrorBox(this, QStringLiteral("jiami-lab"), message);
 }
 
 }  // namespace jiami

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "desktop/error_box.h"  // FileErrorText
+#include "desktop/paths.h"
 #include "lab/state_grid.h"
 
 namespace jiami {
@@ -22,12 +24,6 @@ QLabel* WrappingLabel(const QString& text = {});
 // A label for what is wrong with an input, in the error colour.
 void SetErrorColour(QLabel* label);
 ChartWidget* NewChart(const QString& name);
-
-QString FromPath(const std::filesystem::path& path);
-std::filesystem::path ToPath(const QString& text);
-// What went wrong with `file`: its name, then the error's text ("Out of memory" for a failed
-// allocation).
-QString FileErrorText(const std::filesystem::path& file, const std::exception& error);
 
 // A strip of small grids, one per state, in as few rows as let every grid show whole: the 21
 // states of 10 rounds fit the window's width without scrolling. Grid s is named `prefix`
