@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "commands/block_rules.h"
 #include "commands/commands.h"
 #include "commands/files.h"
 #include "lab/background_runner.h"
@@ -132,10 +133,10 @@ PatternsView::Result PatternsView::Compute(const KeyTables& key, const std::stri
     result.cipher = bytes;
     EncryptBlocks(key, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                   reinterpret_cast<std::uint8_t*>(result.cipher.data()), blocks, 0);
-    result.plain =
-        FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(bytes.data()), blocks * BlockSize);
-    result.encrypted = FindBlockPatterns(
-        reinterpret_cast<const std::uint8_t*>(result.cipher.data()), blocks * BlockSize);
+    const std::size_t whole = static_cast<std::size_t>(WholeBlockBytes(bytes.size()));
+    result.plain = FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(bytes.data()), whole);
+    result.encrypted =
+        FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(result.cipher.data()), whole);
     return result;
 }
 
@@ -237,11 +238,11 @@ void PatternsView::ShowResult(Result result) {
             .arg(result.plain.repeatedBlocks)
             .arg(result.encrypted.repeatedBlocks)
             .arg(distances.isEmpty() ? QStringLiteral("—") : distances.join(QStringLiteral(", ")));
-    if (bytes_.size() % BlockSize != 0) {
+    if (const std::size_t trailing = TrailingBytes(bytes_.size()); trailing != 0) {
         text += QStringLiteral(
                     " 末尾 %1 字节不足一块, 未加密 (the last %1 bytes are not a whole block "
                     "and are shown as they are).")
-                    .arg(bytes_.size() % BlockSize);
+                    .arg(trailing);
     }
     info_->setText(text);
 }
