@@ -102,12 +102,14 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     KeyChanged();
     TraceChanged();
     if (!session_->Key().HasSettingsKey()) {
+        // The line break is the lab's own; only the settings' message, which names a file, has
+        // its control characters shown as escapes.
         const QString message =
             QStringLiteral(
                 "设置无效, 现用内置密钥 (the settings are invalid; the built-in key "
                 "stands in):\n") +
-            QString::fromUtf8(session_->Key().SettingsError().c_str());
-        QTimer::singleShot(0, this, [this, message] { ShowError(message); });
+            QString::fromStdString(VisibleMessage(session_->Key().SettingsError()));
+        QTimer::singleShot(0, this, [this, message] { ShowVisibleError(message); });
     }
 }
 
@@ -587,7 +589,10 @@ void LabWindow::SetErrorDisplay(std::function<void(const QString&)> display) {
 
 void LabWindow::ShowError(const QString& given) {
     // Control characters of a file name in the message are shown as escapes.
-    const QString message = QString::fromStdString(VisibleMessage(given.toStdString()));
+    ShowVisibleError(QString::fromStdString(VisibleMessage(given.toStdString())));
+}
+
+void LabWindow::ShowVisibleError(const QString& message) {
     if (errorDisplay_) {
         errorDisplay_(message);
         return;
