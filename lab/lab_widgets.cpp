@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "commands/files.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/chart_widget.h"
 #include "lab/lab_palette.h"
@@ -26,6 +27,21 @@ void SetErrorColour(QLabel* label) {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, LabPalette::Of(palette).error);
     label->setPalette(palette);
+}
+
+std::optional<std::string> ReadLabFile(const std::filesystem::path& file, QString& error) {
+    error.clear();
+    try {
+        InputFile in(file, InputFile::Accept::RegularFile);
+        std::optional<std::string> bytes = ReadWholeFile(in, MaxLabFileBytes);
+        if (!bytes) {
+            error = QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file));
+        }
+        return bytes;
+    } catch (const std::exception& e) {
+        error = FileErrorText(file, e);
+    }
+    return std::nullopt;
 }
 
 ChartWidget* NewChart(const QString& name) {

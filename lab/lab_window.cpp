@@ -53,9 +53,6 @@ namespace jiami {
 
 namespace {
 
-// Files the lab reads whole: the text area's own capacity.
-constexpr std::size_t MaxFileBytes = 16u << 20;
-
 enum Source { HexSource, TextSource, FileSource };
 
 }  // namespace
@@ -317,18 +314,8 @@ void LabWindow::ChooseFile(const std::filesystem::path& file) {
     if (source_->currentIndex() != FileSource) {
         source_->setCurrentIndex(FileSource);
     }
-    std::optional<std::string> bytes;
-    try {
-        // The lab reads regular files only: a FIFO or a device would hold the window until
-        // someone wrote to it, and the drive folder's files must be regular files.
-        InputFile in(file, InputFile::Accept::RegularFile);
-        bytes = ReadWholeFile(in, MaxFileBytes);
-        fileError_ =
-            bytes ? QString()
-                  : QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file));
-    } catch (const std::exception& e) {
-        fileError_ = FileErrorText(file, e);
-    }
+    // The lab reads regular files only: the drive folder's files must be regular files.
+    std::optional<std::string> bytes = ReadLabFile(file, fileError_);
     // A file that cannot be read leaves no blocks behind: the error stays until another file.
     blocks_->SetBytes(bytes ? std::move(*bytes) : std::string());
     // Ciphertext is for decrypting, anything else for encrypting.

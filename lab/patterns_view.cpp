@@ -24,8 +24,6 @@ namespace jiami {
 
 namespace {
 
-// Files the lab reads whole: the text area's own capacity.
-constexpr std::size_t MaxFileBytes = 16u << 20;
 // Files at least this large are encrypted and searched for repeats off the window's thread.
 constexpr std::size_t BackgroundBytes = 1u << 20;
 
@@ -165,20 +163,13 @@ void PatternsView::BrowseFile() {
 }
 
 bool PatternsView::ShowFile(const std::filesystem::path& file) {
-    try {
-        // A FIFO or a device would hold the window until someone writes to it: refused at once.
-        InputFile in(file, InputFile::Accept::RegularFile);
-        std::optional<std::string> bytes = ReadWholeFile(in, MaxFileBytes);
-        if (!bytes) {
-            session_.ReportError(
-                QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
-            return false;
-        }
-        bytes_ = std::move(*bytes);
-    } catch (const std::exception& e) {
-        session_.ReportError(FileErrorText(file, e));
+    QString error;
+    std::optional<std::string> bytes = ReadLabFile(file, error);
+    if (!bytes) {
+        session_.ReportError(error);
         return false;
     }
+    bytes_ = std::move(*bytes);
     file_->setText(FromPath(file));
     Stale();
     return true;
