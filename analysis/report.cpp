@@ -29,11 +29,14 @@ std::string Matrix(const Block& block) {
             text += "  ";
             text += ((block[r] >> c) & 1) ? '1' : '0';
         }
-        text += "   " + Hex2(block[r]) + "\n";
+        text += "   ";
+        text += Hex2(block[r]);
+        text += '\n';
     }
     text += "    column";
     for (int c = 0; c < 8; ++c) {
-        text += " " + Hex2(ColumnValue(block, c));
+        text += ' ';
+        text += Hex2(ColumnValue(block, c));
     }
     return text + "\n";
 }
@@ -63,7 +66,8 @@ std::string TraceReport(const BlockTrace& trace) {
     std::string text = "block " + index + ", " + (encrypt ? "encrypt" : "decrypt") + ", " + rounds +
                        (trace.rounds == 1 ? " round" : " rounds") + " (schedule digit " + digit +
                        ")\n";
-    text += "The index mod 7 = " + std::to_string(trace.blockIndex % ScheduleLength) +
+    text += "The index mod 7 = ";
+    text += std::to_string(trace.blockIndex % ScheduleLength) +
             " picks the digit, and substitutions = digit + 1:\nindex " + index +
             ": schedule digit " + digit + ", " + rounds +
             (trace.rounds == 1 ? " substitution" : " substitutions") + "\n";
@@ -74,27 +78,33 @@ std::string TraceReport(const BlockTrace& trace) {
         "reaches 8, every other unit stays at 6 or below) and gives the value out.\n";
     for (std::size_t s = 0; s < trace.steps.size(); ++s) {
         const TraceStep& step = trace.steps[s];
-        text += "\n" + std::to_string(s) + ". " + StepTitle(trace, step) + ": " +
-                BlockHex(step.block) + "\n";
+        text += '\n';
+        text +=
+            std::to_string(s) + ". " + StepTitle(trace, step) + ": " + BlockHex(step.block) + "\n";
         if (step.layer == TraceLayer::Substitute) {
             text += "    in -> out   ";
             for (const ColumnTrace& column : step.columns) {
-                text += " " + Hex2(column.in) + "->" + Hex2(column.out);
+                text += ' ';
+                text += Hex2(column.in);
+                text += "->";
+                text += Hex2(column.out);
             }
             text += "\n    fired unit  ";
             for (const ColumnTrace& column : step.columns) {
-                text += " " + PadLeft(std::to_string(column.firedUnit), 6);
+                text += ' ';
+                text += PadLeft(std::to_string(column.firedUnit), 6);
             }
             text += "\n    others <=   ";
             for (const ColumnTrace& column : step.columns) {
-                text += " " + PadLeft(std::to_string(column.otherMaxSum), 6);
+                text += ' ';
+                text += PadLeft(std::to_string(column.otherMaxSum), 6);
             }
             text += "\n";
         }
         text += Matrix(step.block);
     }
-    text += "\n" + std::string(encrypt ? "ciphertext " : "plaintext ") + BlockHex(trace.Result()) +
-            "\n";
+    text += encrypt ? "\nciphertext " : "\nplaintext ";
+    text += BlockHex(trace.Result()) + "\n";
     return text;
 }
 
