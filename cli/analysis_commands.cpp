@@ -57,7 +57,8 @@ std::string SpacedList(const List& values, std::size_t indent = 2) {
     for (const auto& v : values) {
         const std::string item = std::to_string(v);
         if (column + 1 + item.size() > 78 && column > indent) {
-            text += "\n" + std::string(indent, ' ');
+            text += '\n';
+            text.append(indent, ' ');
             column = indent;
         } else if (column > indent) {
             text += ' ';
@@ -76,11 +77,13 @@ std::string AvalancheJson(const AvalancheStatistics& s) {
     for (std::size_t r = 0; r < s.byRounds.size(); ++r) {
         const RoundAvalanche& round = s.byRounds[r];
         text += (r == 0 ? "\n  " : ",\n  ");
-        text += "{\"rounds\": " + std::to_string(round.rounds) +
+        text += "{\"rounds\": ";
+        text += std::to_string(round.rounds) +
                 ", \"meanChangedBits\": " + Number(round.meanChangedBits) +
                 ", \"histogram\": " + JsonList(round.histogram) + "}";
     }
-    text += "\n], \"sac\": {\"rounds\": " + std::to_string(s.sacRounds) + ", \"matrix\": [";
+    text += "\n], \"sac\": {\"rounds\": ";
+    text += std::to_string(s.sacRounds) + ", \"matrix\": [";
     for (int i = 0; i < 64; ++i) {
         text += (i == 0 ? "\n  [" : ",\n  [");
         for (int j = 0; j < 64; ++j) {
@@ -109,7 +112,8 @@ std::string AvalancheText(const AvalancheStatistics& s, std::uint64_t seed) {
             high = std::max(high, s.SacProbability(i, j));
         }
     }
-    text += "\nStrict avalanche, " + std::to_string(s.sacRounds) +
+    text += "\nStrict avalanche, ";
+    text += std::to_string(s.sacRounds) +
             " rounds: how often output bit j flips when input bit i does\n";
     text += "(row i, column j; digit d means d/10 to (d+1)/10, '.' never; the ideal is 1/2)\n";
     text += "lowest " + Fixed(low, 3) + ", highest " + Fixed(high, 3) + "\n\n";
@@ -143,18 +147,21 @@ std::string KeyText(const KeyFacts& f) {
                        " of the 256 byte values map to themselves:\n  " +
                        SpacedList(f.sboxFixedPoints) + "\n\n";
     const std::size_t fixed = f.permutationFixedBits.size();
-    text += "Bit permutation: " + std::to_string(fixed) +
+    text += "Bit permutation: ";
+    text += std::to_string(fixed) +
             (fixed == 1 ? " bit stays where it is:\n  " : " bits stay where they are:\n  ") +
             SpacedList(f.permutationFixedBits) + "\n";
     const std::size_t cycles = f.permutationCycles.size();
-    text += "the others move in " + std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles") +
+    text += "the others move in ";
+    text += std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles") +
             ", each bit to the position of the next:\n";
     for (const std::vector<int>& cycle : f.permutationCycles) {
         text += "  (" + SpacedList(cycle, 3) + ")\n";
     }
     text += "\nSubstitutions by block index mod 7:\n ";
     for (std::size_t i = 0; i < f.roundsByIndexMod7.size(); ++i) {
-        text += " " + std::to_string(i) + ": " + std::to_string(f.roundsByIndexMod7[i]);
+        text += ' ';
+        text += std::to_string(i) + ": " + std::to_string(f.roundsByIndexMod7[i]);
     }
     return text + "\n";
 }
@@ -179,10 +186,12 @@ std::string PatternsJson(const BlockPatterns& p) {
 std::string PatternsText(const BlockPatterns& p) {
     std::string text = std::to_string(p.blocks) + " whole blocks";
     if (p.trailingBytes != 0) {
-        text += " and " + std::to_string(p.trailingBytes) + " bytes after them";
+        text += " and ";
+        text += std::to_string(p.trailingBytes) + " bytes after them";
     }
-    text += "\n" + std::to_string(p.distinctBlocks) + " different, " +
-            std::to_string(p.repeatedBlocks) + " repeat an earlier block\n";
+    text += "\n";
+    text += std::to_string(p.distinctBlocks) + " different, " + std::to_string(p.repeatedBlocks) +
+            " repeat an earlier block\n";
     if (p.distances.empty()) {
         return text;
     }
@@ -197,7 +206,8 @@ std::string PatternsText(const BlockPatterns& p) {
         text += PadLeft(std::to_string(distance), 10) + "  " + std::to_string(count) +
                 (distance % ScheduleLength == 0 ? "  (a multiple of 7)" : "") + "\n";
     }
-    text += "\n" + std::to_string(period) + " of the " + std::to_string(p.repeatedBlocks) +
+    text += "\n";
+    text += std::to_string(period) + " of the " + std::to_string(p.repeatedBlocks) +
             " repeats are a multiple of 7 blocks apart: equal plaintext\n"
             "blocks 7*k apart get the same rounds and encrypt to equal blocks, so the\n"
             "ciphertext shows them.\n";

@@ -118,7 +118,8 @@ std::string SynopsisLines(const std::string& lead, const std::string& synopsis) 
     std::size_t column = lead.size();
     for (std::size_t i = 0; i < words.size(); ++i) {
         if (i > 1 && column + 1 + words[i].size() > 80) {
-            text += "\n" + std::string(indent, ' ');
+            text += '\n';
+            text.append(indent, ' ');
             column = indent;
         } else if (i > 0) {
             text += ' ';
