@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "analysis/block_bits.h"
+#include "analysis/report.h"
+#include "commands/block_rules.h"
 #include "commands/errors.h"
 #include "commands/gbk.h"
 
@@ -30,11 +32,6 @@ std::string Fixed(double value, int decimals) {
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return ec == std::errc{} ? std::string(buffer, end) : "0";
-}
-
-std::string Hex2(int value) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    return {Digits[(value >> 4) & 0xF], Digits[value & 0xF]};
 }
 
 std::string PadLeft(const std::string& text, std::size_t width) {
@@ -60,7 +57,8 @@ std::string SpacedList(const List& values, std::size_t indent = 2) {
     for (const auto& v : values) {
         const std::string item = std::to_string(v);
         if (column + 1 + item.size() > 78 && column > indent) {
-            text += "\n" + std::string(indent, ' ');
+            text += '\n';
+            text.append(indent, ' ');
             column = indent;
         } else if (column > indent) {
             text += ' ';
@@ -72,110 +70,6 @@ std::string SpacedList(const List& values, std::size_t indent = 2) {
     return text;
 }
 
-// ---- trace ----
-
-std::string TraceJson(const BlockTrace& trace) {
-    std::string text = "{\"direction\": \"";
-    text += trace.direction == TraceDirection::Encrypt ? "encrypt" : "decrypt";
-    text += "\", \"index\": " + std::to_string(trace.blockIndex) +
-            ", \"rounds\": " + std::to_string(trace.rounds) + ", \"steps\": [";
-    for (std::size_t s = 0; s < trace.steps.size(); ++s) {
-        const TraceStep& step = trace.steps[s];
-        text += s == 0 ? "\n  " : ",\n  ";
-        text += "{\"layer\": \"" + std::string(TraceLayerName(step.layer)) +
-                "\", \"round\": " + std::to_string(step.round) + ", \"block\": \"" +
-                BlockHex(step.block) + "\"";
-        if (step.layer == TraceLayer::Substitute) {
-            text += ", \"columns\": [";
-            for (std::size_t c = 0; c < BlockSize; ++c) {
-                const ColumnTrace& column = step.columns[c];
-                text += (c == 0 ? "" : ", ");
-                text += "{\"in\": " + std::to_string(column.in) +
-                        ", \"fired\": " + std::to_string(column.firedUnit) +
-                        ", \"otherMax\": " + std::to_string(column.otherMaxSum) +
-                        ", \"out\": " + std::to_string(column.out) + "}";
-            }
-            text += "]";
-        }
-        text += "}";
-    }
-    return text + "\n]}\n";
-}
-
-// Rows are bytes, columns are bits (bit 0 on the left), then each byte in hex and each column's
-// value below its column.
-std::string Matrix(const Block& block) {
-    std::string text = "          c0 c1 c2 c3 c4 c5 c6 c7   byte\n";
-    for (std::size_t r = 0; r < BlockSize; ++r) {
-        text += "    row " + std::to_string(r) + " ";
-        for (int c = 0; c < 8; ++c) {
-            text += "  ";
-            text += ((block[r] >> c) & 1) ? '1' : '0';
-        }
-        text += "   " + Hex2(block[r]) + "\n";
-    }
-    text += "    column";
-    for (int c = 0; c < 8; ++c) {
-        text += " " + Hex2(ColumnValue(block, c));
-    }
-    return text + "\n";
-}
-
-std::string StepTitle(const BlockTrace& trace, const TraceStep& step) {
-    const bool encrypt = trace.direction == TraceDirection::Encrypt;
-    switch (step.layer) {
-        case TraceLayer::Input:
-            return encrypt ? "plaintext" : "ciphertext";
-        case TraceLayer::Substitute:
-            return "round " + std::to_string(step.round) + ": " +
-                   (encrypt ? "column substitution" : "inverse column substitution");
-        case TraceLayer::Permute:
-            return "round " + std::to_string(step.round) + ": " +
-                   (encrypt ? "bit permutation" : "inverse bit permutation");
-    }
-    return "";
-}
-
-std::string TraceText(const BlockTrace& trace) {
-    const bool encrypt = trace.direction == TraceDirection::Encrypt;
-    std::string text = std::string(encrypt ? "Encrypt" : "Decrypt") + ", block index " +
-                       std::to_string(trace.blockIndex) + ": schedule digit " +
-                       std::to_string(trace.scheduleDigit) + ", " + std::to_string(trace.rounds) +
-                       (trace.rounds == 1 ? " substitution" : " substitutions") + "\n";
-    text += "(index " + std::to_string(trace.blockIndex) +
-            " mod 7 = " + std::to_string(trace.blockIndex % ScheduleLength) +
-            " picks the digit; substitutions = digit + 1)\n";
-    text +=
-        "Each state: row r is byte r, column c is bit c (bit 0 on the left); a column\n"
-        "read downwards, row 0 as the low bit, is the column's value. In a substitution\n"
-        "each column's value goes in, the network's unit for that value fires (its sum\n"
-        "reaches 8, every other unit stays at 6 or below) and gives the value out.\n";
-    for (std::size_t s = 0; s < trace.steps.size(); ++s) {
-        const TraceStep& step = trace.steps[s];
-        text += "\n" + std::to_string(s) + ". " + StepTitle(trace, step) + ": " +
-                BlockHex(step.block) + "\n";
-        if (step.layer == TraceLayer::Substitute) {
-            text += "    in -> out   ";
-            for (const ColumnTrace& column : step.columns) {
-                text += " " + Hex2(column.in) + "->" + Hex2(column.out);
-            }
-            text += "\n    fired unit  ";
-            for (const ColumnTrace& column : step.columns) {
-                text += " " + PadLeft(std::to_string(column.firedUnit), 6);
-            }
-            text += "\n    others <=   ";
-            for (const ColumnTrace& column : step.columns) {
-                text += " " + PadLeft(std::to_string(column.otherMaxSum), 6);
-            }
-            text += "\n";
-        }
-        text += Matrix(step.block);
-    }
-    text += "\n" + std::string(encrypt ? "ciphertext " : "plaintext ") + BlockHex(trace.Result()) +
-            "\n";
-    return text;
-}
-
 // ---- avalanche ----
 
 std::string AvalancheJson(const AvalancheStatistics& s) {
@@ -183,11 +77,13 @@ std::string AvalancheJson(const AvalancheStatistics& s) {
     for (std::size_t r = 0; r < s.byRounds.size(); ++r) {
         const RoundAvalanche& round = s.byRounds[r];
         text += (r == 0 ? "\n  " : ",\n  ");
-        text += "{\"rounds\": " + std::to_string(round.rounds) +
+        text += "{\"rounds\": ";
+        text += std::to_string(round.rounds) +
                 ", \"meanChangedBits\": " + Number(round.meanChangedBits) +
                 ", \"histogram\": " + JsonList(round.histogram) + "}";
     }
-    text += "\n], \"sac\": {\"rounds\": " + std::to_string(s.sacRounds) + ", \"matrix\": [";
+    text += "\n], \"sac\": {\"rounds\": ";
+    text += std::to_string(s.sacRounds) + ", \"matrix\": [";
     for (int i = 0; i < 64; ++i) {
         text += (i == 0 ? "\n  [" : ",\n  [");
         for (int j = 0; j < 64; ++j) {
@@ -216,7 +112,8 @@ std::string AvalancheText(const AvalancheStatistics& s, std::uint64_t seed) {
             high = std::max(high, s.SacProbability(i, j));
         }
     }
-    text += "\nStrict avalanche, " + std::to_string(s.sacRounds) +
+    text += "\nStrict avalanche, ";
+    text += std::to_string(s.sacRounds) +
             " rounds: how often output bit j flips when input bit i does\n";
     text += "(row i, column j; digit d means d/10 to (d+1)/10, '.' never; the ideal is 1/2)\n";
     text += "lowest " + Fixed(low, 3) + ", highest " + Fixed(high, 3) + "\n\n";
@@ -250,18 +147,21 @@ std::string KeyText(const KeyFacts& f) {
                        " of the 256 byte values map to themselves:\n  " +
                        SpacedList(f.sboxFixedPoints) + "\n\n";
     const std::size_t fixed = f.permutationFixedBits.size();
-    text += "Bit permutation: " + std::to_string(fixed) +
+    text += "Bit permutation: ";
+    text += std::to_string(fixed) +
             (fixed == 1 ? " bit stays where it is:\n  " : " bits stay where they are:\n  ") +
             SpacedList(f.permutationFixedBits) + "\n";
     const std::size_t cycles = f.permutationCycles.size();
-    text += "the others move in " + std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles") +
+    text += "the others move in ";
+    text += std::to_string(cycles) + (cycles == 1 ? " cycle" : " cycles") +
             ", each bit to the position of the next:\n";
     for (const std::vector<int>& cycle : f.permutationCycles) {
         text += "  (" + SpacedList(cycle, 3) + ")\n";
     }
     text += "\nSubstitutions by block index mod 7:\n ";
     for (std::size_t i = 0; i < f.roundsByIndexMod7.size(); ++i) {
-        text += " " + std::to_string(i) + ": " + std::to_string(f.roundsByIndexMod7[i]);
+        text += ' ';
+        text += std::to_string(i) + ": " + std::to_string(f.roundsByIndexMod7[i]);
     }
     return text + "\n";
 }
@@ -286,10 +186,12 @@ std::string PatternsJson(const BlockPatterns& p) {
 std::string PatternsText(const BlockPatterns& p) {
     std::string text = std::to_string(p.blocks) + " whole blocks";
     if (p.trailingBytes != 0) {
-        text += " and " + std::to_string(p.trailingBytes) + " bytes after them";
+        text += " and ";
+        text += std::to_string(p.trailingBytes) + " bytes after them";
     }
-    text += "\n" + std::to_string(p.distinctBlocks) + " different, " +
-            std::to_string(p.repeatedBlocks) + " repeat an earlier block\n";
+    text += "\n";
+    text += std::to_string(p.distinctBlocks) + " different, " + std::to_string(p.repeatedBlocks) +
+            " repeat an earlier block\n";
     if (p.distances.empty()) {
         return text;
     }
@@ -304,7 +206,8 @@ std::string PatternsText(const BlockPatterns& p) {
         text += PadLeft(std::to_string(distance), 10) + "  " + std::to_string(count) +
                 (distance % ScheduleLength == 0 ? "  (a multiple of 7)" : "") + "\n";
     }
-    text += "\n" + std::to_string(period) + " of the " + std::to_string(p.repeatedBlocks) +
+    text += "\n";
+    text += std::to_string(period) + " of the " + std::to_string(p.repeatedBlocks) +
             " repeats are a multiple of 7 blocks apart: equal plaintext\n"
             "blocks 7*k apart get the same rounds and encrypt to equal blocks, so the\n"
             "ciphertext shows them.\n";
@@ -327,19 +230,16 @@ Block TraceInput(const std::optional<std::string>& blockHex,
     if (!text) {
         return SampleBlock;
     }
-    const std::string& gbk = *text;
-    if (gbk.size() > BlockSize) {
-        throw ArgumentError("--text is " + std::to_string(gbk.size()) +
+    const std::optional<Block> block = SpacePaddedBlock(*text);
+    if (!block) {
+        throw ArgumentError("--text is " + std::to_string(text->size()) +
                             " bytes in GBK; a block holds 8");
     }
-    Block block;
-    block.fill(' ');
-    std::copy(gbk.begin(), gbk.end(), block.begin());
-    return block;
+    return *block;
 }
 
 std::string RenderTrace(const BlockTrace& trace, OutputFormat format) {
-    return format == OutputFormat::Json ? TraceJson(trace) : TraceText(trace);
+    return format == OutputFormat::Json ? TraceReportJson(trace) : TraceReport(trace);
 }
 
 std::string RenderAvalanche(const AvalancheStatistics& statistics, std::uint64_t seed,

@@ -30,6 +30,7 @@
 #include "cli/locale_text.h"
 #include "cli/progress.h"
 #include "cli/transform.h"
+#include "commands/block_rules.h"
 #include "commands/block_stream.h"
 #include "commands/errors.h"
 #include "commands/files.h"
@@ -244,7 +245,7 @@ void RunTransform(const Arguments& a) {
         inName == "-" ? jiami::InputFile::StandardInput() : jiami::InputFile(inName);
     const std::optional<std::uint64_t> size = in.RegularFileSize();
     const bool encrypt = a.command->name == "encrypt";
-    if (encrypt && !a.pad && size && *size % jiami::BlockSize != 0) {
+    if (encrypt && !a.pad && size && jiami::TrailingBytes(*size) != 0) {
         throw jiami::DataError(jiami::NotWholeBlocksMessage(*size), in.Path());
     }
 
@@ -258,7 +259,7 @@ void RunTransform(const Arguments& a) {
 
     std::optional<std::uint64_t> total = size;
     if (total && encrypt && a.pad) {
-        *total += jiami::BlockSize - *total % jiami::BlockSize;
+        *total = jiami::PaddedLength(*total);
     }
     jiami::ProgressBar bar(
         total, a.quiet ? jiami::ProgressBar::Sink{} : jiami::ProgressBar::StandardErrorSink(),
@@ -426,21 +427,20 @@ void Print(std::FILE* stream, std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
-// Messages with a text of their own name the file already: 'Cannot open file "<file>". ...'
-// or '<file>: ...'.
-bool NamesFile(const std::string& message, const std::string& path) {
-    return message.starts_with(path + ": ") || message.find('"' + path + '"') != std::string::npos;
-}
-
-// `jiami-cli: <file>: <message>`, or `jiami-cli: <message>` when there is no file.
+// `jiami-cli: <file>: <reason>`, or `jiami-cli: <reason>` when there is no file; a message in
+// the desktop program's own quoted form names its file already and stands as it is.
 void PrintError(const jiami::Error& e) {
     std::string line(Program);
     const std::string path = e.Path().string();
-    const std::string message = e.what();
-    if (!NamesFile(message, path) && (!path.empty() || dynamic_cast<const jiami::IoError*>(&e))) {
-        line += ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
+    if (e.Naming() == jiami::FileInMessage::Quoted) {
+        line += std::string(": ") + e.what();
+    } else {
+        if (!path.empty() || dynamic_cast<const jiami::IoError*>(&e)) {
+            line +=
+                ": " + (path.empty() ? std::string("''") : path);  // a file named '' is shown so
+        }
+        line += ": " + e.Reason();
     }
-    line += ": " + message;
     // Control characters in a name reach the terminal quoted, never as they are.
     Print(stderr, jiami::VisibleMessage(line, path) + "\n");
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cipher/cipher.h"
+#include "commands/block_rules.h"
 #include "commands/errors.h"
 
 namespace jiami {
@@ -28,7 +29,7 @@ StreamOptions BoundedStreamOptions(unsigned threads) {
     const std::size_t n = threads != 0 ? threads : UsableProcessors();
     const std::size_t chunk =
         std::clamp(ChunkBudget / (ChunksInFlightPerThread * n), SmallestChunk, LargestChunk);
-    options.chunkBytes = chunk / BlockSize * BlockSize;
+    options.chunkBytes = static_cast<std::size_t>(WholeBlockBytes(chunk));
     return options;
 }
 
@@ -48,9 +49,7 @@ void EncryptStream(InputFile& in, Writer& out, const KeyTables& key, bool pad,
         return;
     }
     // The tail and its 1 to 8 spaces always make exactly one block, the last.
-    Block last;
-    last.fill(' ');
-    std::copy(result.tail.begin(), result.tail.end(), last.begin());
+    Block last = *SpacePaddedBlock(result.tail);
     EncryptBlocks(key, last.data(), last.data(), 1, result.blocks);
     out.Write(last.data(), last.size());
     if (options.progress) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "commands/block_rules.h"
 #include "commands/errors.h"
 
 namespace jiami {
@@ -40,7 +41,7 @@ void Transform(const KeyTables& key, Direction direction, std::uint8_t* data,
 }
 
 std::size_t WholeChunkBytes(std::size_t chunkBytes) {
-    return std::max<std::size_t>(BlockSize, chunkBytes / BlockSize * BlockSize);
+    return std::max<std::size_t>(BlockSize, static_cast<std::size_t>(WholeBlockBytes(chunkBytes)));
 }
 
 unsigned ThreadCount(unsigned requested) {
@@ -100,7 +101,7 @@ class ChunkReader {
         } else {
             ended_ = got < want;
         }
-        chunk.wholeBytes = got / BlockSize * BlockSize;
+        chunk.wholeBytes = static_cast<std::size_t>(WholeBlockBytes(got));
         chunk.firstBlockIndex = blocks_;
         chunk.transformed = false;
         blocks_ += chunk.wholeBytes / BlockSize;
@@ -420,7 +421,7 @@ void BlockStream(const std::filesystem::path& inputPath, const std::filesystem::
     }
     out.Commit();
     if (direction == Direction::Decrypt && tailSize > 0) {
-        throw DataError(inputPath.string() + ": " + TrailingBytesMessage(tailSize), inputPath);
+        throw DataError(TrailingBytesMessage(tailSize), inputPath, FileInMessage::Prefix);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "commands/block_rules.h"
 #include "commands/block_stream.h"
 #include "commands/errors.h"
 #include "commands/files.h"
@@ -66,7 +67,7 @@ void RejectWhatWillNotFit(const TextBuffer& textBuffer, const std::filesystem::p
         planned.Add(line);
     }
     std::string file = planned.Text();
-    file.append(BlockSize - file.size() % BlockSize, ' ');
+    file.append(PaddingSpaces(file.size()), ' ');
     if (!TextBuffer::Fits(file)) {
         throw Error("Text exceeds memo capacity", plaintext);
     }
@@ -125,7 +126,7 @@ void EncryptCommand(TextBuffer& textBuffer, const std::filesystem::path& drive,
     textBuffer.Clear();
     const std::uint64_t textLength = CountTextLength(plaintext);
     textBuffer.Add(LengthLine(textLength));
-    AppendSpaces(plaintext, BlockSize - textLength % BlockSize);
+    AppendSpaces(plaintext, PaddingSpaces(textLength));
 
     // Show the padded plaintext, then encrypt it.
     textBuffer.Clear();

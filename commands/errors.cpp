@@ -20,13 +20,35 @@ namespace {
     return result;
 }
 
+std::string Message(const std::string& reason, const std::filesystem::path& path,
+                    FileInMessage naming, const std::string& detail) {
+    switch (naming) {
+        case FileInMessage::Prefix:
+            return path.string() + ": " + reason;
+        case FileInMessage::Quoted:
+            return reason + " \"" + path.string() + "\". " + detail;
+        case FileInMessage::Apart:
+            break;
+    }
+    return reason;
+}
+
 }  // namespace
+
+Error::Error(const std::string& reason, std::filesystem::path path, FileInMessage naming,
+             std::string detail)
+    : std::runtime_error(Message(reason, path, naming, detail)),
+      path_(std::move(path)),
+      reason_(reason),
+      detail_(std::move(detail)),
+      naming_(naming) {}
 
 IoError::IoError(int errnum, std::filesystem::path path)
     : Error(PlatformText(errnum), std::move(path)), errno_(errnum) {}
 
-IoError::IoError(int errnum, std::filesystem::path path, const std::string& message)
-    : Error(message, std::move(path)), errno_(errnum) {}
+IoError::IoError(int errnum, std::filesystem::path path, const std::string& reason,
+                 FileInMessage naming, std::string detail)
+    : Error(reason, std::move(path), naming, std::move(detail)), errno_(errnum) {}
 
 std::string PlatformText(int errnum) {
     switch (errnum) {

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -18,6 +17,7 @@
 
 #include "commands/errors.h"
 #include "commands/gbk.h"
+#include "commands/key_text.h"
 
 namespace jiami {
 
@@ -213,8 +213,8 @@ class Lines {
 
   private:
     [[noreturn]] void Fail(std::size_t line, std::string_view what) const {
-        throw SettingsError(
-            file_.string() + ": line " + std::to_string(line) + ": " + std::string(what), file_);
+        throw SettingsError("line " + std::to_string(line) + ": " + std::string(what), file_,
+                            FileInMessage::Prefix);
     }
 
     static bool IsUtf8(std::string_view s) {
@@ -237,26 +237,19 @@ class Lines {
 }
 
 std::uint32_t ParseSeed(const std::string& value, const Lines& lines) {
-    std::uint32_t seed = 0;
-    const char* end = value.data() + value.size();
-    auto [ptr, ec] = std::from_chars(value.data(), end, seed);
-    bool digitsOnly = !value.empty() && value.find_first_not_of("0123456789") == std::string::npos;
-    if (!digitsOnly || ec != std::errc() || ptr != end) {
+    const std::optional<std::uint32_t> seed = ParseSeedText(value);
+    if (!seed) {
         FailValue(lines, "cipher/seed", "a whole number from 0 to 4294967295");
     }
-    return seed;
+    return *seed;
 }
 
 std::array<int, ScheduleLength> ParseRoundSchedule(const std::string& value, const Lines& lines) {
-    if (value.size() != ScheduleLength ||
-        value.find_first_not_of("0123456789") != std::string::npos) {
+    const std::optional<std::array<int, ScheduleLength>> schedule = ParseScheduleText(value);
+    if (!schedule) {
         FailValue(lines, "cipher/roundSchedule", "exactly seven digits 0-9");
     }
-    std::array<int, ScheduleLength> schedule{};
-    for (std::size_t i = 0; i < ScheduleLength; ++i) {
-        schedule[i] = value[i] - '0';
-    }
-    return schedule;
+    return *schedule;
 }
 
 std::filesystem::path ParseDrive(const std::string& value, const Lines& lines) {
@@ -325,7 +318,7 @@ Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind) {
         throw IoError(errno, file);
     }
     if (!S_ISREG(status.st_mode)) {
-        throw SettingsError(file.string() + ": not a regular file", file);
+        throw SettingsError("not a regular file", file, FileInMessage::Prefix);
     }
     std::string text;
     char buffer[65536];
@@ -342,7 +335,7 @@ Settings ReadSettings(const std::filesystem::path& file, SettingsFile kind) {
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    throw SettingsError(file.string() + ": larger than 1 MiB, not a settings file", file);
+    throw SettingsError("larger than 1 MiB, not a settings file", file, FileInMessage::Prefix);
 }
 
 Settings ParseSettings(std::string_view text, const std::filesystem::path& file) {

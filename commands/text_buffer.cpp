@@ -39,11 +39,6 @@ std::string ToCrLf(std::string_view bytes) {
     return text;
 }
 
-std::string QuotedWithReason(const char* what, const std::filesystem::path& path,
-                             const std::string& reason) {
-    return std::string(what) + " \"" + path.string() + "\". " + reason;
-}
-
 }  // namespace
 
 TextBuffer::TextBuffer() : text_("Memo1") {}
@@ -67,8 +62,8 @@ void TextBuffer::SaveToFile(const std::filesystem::path& path) const {
     try {
         file.emplace(path);
     } catch (const IoError& e) {
-        throw IoError(e.Errno(), path,
-                      QuotedWithReason("Cannot create file", path, SystemMessage(e.Errno())));
+        throw IoError(e.Errno(), path, "Cannot create file", FileInMessage::Quoted,
+                      SystemMessage(e.Errno()));
     }
     file->Write(text_);
     file->Commit();
@@ -102,7 +97,7 @@ void TextBuffer::LoadFromFile(const std::filesystem::path& path) {
         // EPERM is how anything but a regular file is refused: no system message fits that.
         const std::string reason =
             e.Errno() == EPERM ? PlatformText(EPERM) : SystemMessage(e.Errno());
-        throw IoError(e.Errno(), path, QuotedWithReason("Cannot open file", path, reason));
+        throw IoError(e.Errno(), path, "Cannot open file", FileInMessage::Quoted, reason);
     }
     std::optional<std::string> bytes = ReadWholeFile(*file, Capacity);
     if (!bytes) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "commands/block_rules.h"
 #include "commands/commands.h"
 
 namespace jiami {
@@ -21,7 +22,7 @@ std::vector<KnownText> Guesses(const std::string& plaintext, const std::string& 
                                KnownPlaintext known) {
     const CiphertextPart part{
         0, {reinterpret_cast<const std::uint8_t*>(ciphertext.data()), ciphertext.size()}};
-    const std::uint64_t whole = ciphertext.size() / BlockSize * BlockSize;
+    const std::uint64_t whole = WholeBlockBytes(ciphertext.size());
     std::vector<KnownText> guesses;
     if (known == KnownPlaintext::DemonstrationAtEnd) {
         // The padding brought the file to whole blocks: a tail would not be the window's.
@@ -74,7 +75,7 @@ std::string DemonstrationText() {
 
 std::string DemonstrationPlaintext() {
     std::string plaintext = "xxxxxxxx\r\n" + DemonstrationText();
-    plaintext.append(BlockSize - plaintext.size() % BlockSize, ' ');  // 1 to 8 spaces
+    plaintext.append(PaddingSpaces(plaintext.size()), ' ');
     return plaintext;
 }
 

@@ -23,6 +23,7 @@
 #include <exception>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "commands/commands.h"
 #include "commands/files.h"
@@ -35,8 +36,6 @@ namespace jiami {
 
 namespace {
 
-// Files the lab reads whole: the text area's own capacity.
-constexpr std::size_t MaxFileBytes = 16u << 20;
 // What the view shows of a long ciphertext (its first and last blocks) and of a long text.
 constexpr std::size_t HeadBlocks = 16;
 constexpr std::size_t TailBlocks = 48;
@@ -355,23 +354,13 @@ void AttackView::BrowseFile() {
 }
 
 bool AttackView::UseFile(const std::filesystem::path& file) {
-    std::string previous = std::move(plaintext_);
-    try {
-        // A FIFO or a device would hold the window until someone writes to it: refused at once.
-        InputFile in(file, InputFile::Accept::RegularFile);
-        std::optional<std::string> bytes = ReadWholeFile(in, MaxFileBytes);
-        if (!bytes) {
-            plaintext_ = std::move(previous);
-            session_.ReportError(
-                QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
-            return false;
-        }
-        plaintext_ = std::move(*bytes);
-    } catch (const std::exception& e) {
-        plaintext_ = std::move(previous);
-        session_.ReportError(FileErrorText(file, e));
+    QString error;
+    std::optional<std::string> bytes = ReadLabFile(file, error);
+    if (!bytes) {
+        session_.ReportError(error);
         return false;
     }
+    std::string previous = std::exchange(plaintext_, std::move(*bytes));
     if (!NewSecret(FromPath(file))) {
         plaintext_ = std::move(previous);
         NewSecret();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analysis/block_bits.h"
+#include "commands/block_rules.h"
 #include "lab/state_grid.h"
 
 namespace jiami {
@@ -14,7 +15,7 @@ BlockListModel::BlockListModel(QObject* parent) : QAbstractListModel(parent) {}
 void BlockListModel::SetBytes(std::string bytes) {
     beginResetModel();
     bytes_ = std::move(bytes);
-    bytes_.resize(bytes_.size() / BlockSize * BlockSize);
+    bytes_.resize(static_cast<std::size_t>(WholeBlockBytes(bytes_.size())));
     endResetModel();
 }
 

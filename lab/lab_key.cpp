@@ -1,34 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "lab/lab_key.h"
 
-#include <charconv>
 #include <exception>
 
+#include "commands/key_text.h"
 #include "commands/settings.h"
 
 namespace jiami {
 
 std::optional<CipherKey> ParseSessionKey(const std::string& seed, const std::string& schedule,
                                          std::string& error) {
-    CipherKey key;
-    const char* end = seed.data() + seed.size();
-    const auto [stop, status] = std::from_chars(seed.data(), end, key.seed);
-    if (seed.empty() || status != std::errc{} || stop != end) {
+    const std::optional<std::uint32_t> seedValue = ParseSeedText(seed);
+    if (!seedValue) {
         error = "种子须为 0 到 4294967295 的整数 (seed: a whole number 0 to 4294967295)";
         return std::nullopt;
     }
-    if (schedule.size() != ScheduleLength) {
+    const std::optional<std::array<int, ScheduleLength>> digits = ParseScheduleText(schedule);
+    if (!digits) {
         error = "轮数表须为七位数字 0-9 (round schedule: seven digits 0-9)";
         return std::nullopt;
     }
-    for (std::size_t i = 0; i < ScheduleLength; ++i) {
-        if (schedule[i] < '0' || schedule[i] > '9') {
-            error = "轮数表须为七位数字 0-9 (round schedule: seven digits 0-9)";
-            return std::nullopt;
-        }
-        key.RoundSchedule[i] = schedule[i] - '0';
-    }
-    return key;
+    return CipherKey{*seedValue, *digits};
 }
 
 LabKey::LabKey(std::optional<CipherKey> settingsKey, std::string settingsError)

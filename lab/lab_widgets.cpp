@@ -3,8 +3,8 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <new>
 
+#include "commands/files.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/chart_widget.h"
 #include "lab/lab_palette.h"
@@ -29,25 +29,26 @@ void SetErrorColour(QLabel* label) {
     label->setPalette(palette);
 }
 
+std::optional<std::string> ReadLabFile(const std::filesystem::path& file, QString& error) {
+    error.clear();
+    try {
+        InputFile in(file, InputFile::Accept::RegularFile);
+        std::optional<std::string> bytes = ReadWholeFile(in, MaxLabFileBytes);
+        if (!bytes) {
+            error = QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file));
+        }
+        return bytes;
+    } catch (const std::exception& e) {
+        error = FileErrorText(file, e);
+    }
+    return std::nullopt;
+}
+
 ChartWidget* NewChart(const QString& name) {
     auto* chart = new ChartWidget;
     chart->setObjectName(name);
     chart->setMinimumHeight(180);
     return chart;
-}
-
-QString FromPath(const std::filesystem::path& path) {
-    return QString::fromStdString(path.string());
-}
-
-std::filesystem::path ToPath(const QString& text) {
-    return std::filesystem::path(text.toStdString());
-}
-
-QString FileErrorText(const std::filesystem::path& file, const std::exception& error) {
-    const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-    return QStringLiteral("%1: %2").arg(
-        FromPath(file), memory ? QStringLiteral("Out of memory") : QString::fromUtf8(error.what()));
 }
 
 GridStrip::GridStrip(const QString& prefix, QWidget* parent) : QWidget(parent), prefix_(prefix) {

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -33,10 +32,12 @@
 #include <exception>
 
 #include "analysis/block_bits.h"
+#include "analysis/report.h"
 #include "commands/commands.h"
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "commands/visible_text.h"
+#include "desktop/error_box.h"
 #include "lab/attack_view.h"
 #include "lab/avalanche_view.h"
 #include "lab/block_index_box.h"
@@ -53,9 +54,6 @@
 namespace jiami {
 
 namespace {
-
-// Files the lab reads whole: the text area's own capacity.
-constexpr std::size_t MaxFileBytes = 16u << 20;
 
 enum Source { HexSource, TextSource, FileSource };
 
@@ -106,12 +104,14 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     KeyChanged();
     TraceChanged();
     if (!session_->Key().HasSettingsKey()) {
+        // The line break is the lab's own; only the settings' message, which names a file, has
+        // its control characters shown as escapes.
         const QString message =
             QStringLiteral(
                 "设置无效, 现用内置密钥 (the settings are invalid; the built-in key "
                 "stands in):\n") +
-            QString::fromUtf8(session_->Key().SettingsError().c_str());
-        QTimer::singleShot(0, this, [this, message] { ShowError(message); });
+            QString::fromStdString(VisibleMessage(session_->Key().SettingsError()));
+        QTimer::singleShot(0, this, [this, message] { ShowVisibleError(message); });
     }
 }
 
@@ -319,18 +319,8 @@ void LabWindow::ChooseFile(const std::filesystem::path& file) {
     if (source_->currentIndex() != FileSource) {
         source_->setCurrentIndex(FileSource);
     }
-    std::optional<std::string> bytes;
-    try {
-        // The lab reads regular files only: a FIFO or a device would hold the window until
-        // someone wrote to it, and the drive folder's files must be regular files.
-        InputFile in(file, InputFile::Accept::RegularFile);
-        bytes = ReadWholeFile(in, MaxFileBytes);
-        fileError_ =
-            bytes ? QString()
-                  : QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file));
-    } catch (const std::exception& e) {
-        fileError_ = FileErrorText(file, e);
-    }
+    // The lab reads regular files only: the drive folder's files must be regular files.
+    std::optional<std::string> bytes = ReadLabFile(file, fileError_);
     // A file that cannot be read leaves no blocks behind: the error stays until another file.
     blocks_->SetBytes(bytes ? std::move(*bytes) : std::string());
     // Ciphertext is for decrypting, anything else for encrypting.
@@ -581,7 +571,7 @@ bool LabWindow::ExportCurrentView(const QString& file) {
 }
 
 void LabWindow::CopyTrace() {
-    QGuiApplication::clipboard()->setText(QString::fromStdString(TraceText(session_->Trace())));
+    QGuiApplication::clipboard()->setText(QString::fromStdString(TraceReport(session_->Trace())));
     statusBar()->showMessage(QStringLiteral("轨迹已复制 the trace is on the clipboard"), 5000);
 }
 
@@ -591,16 +581,15 @@ void LabWindow::SetErrorDisplay(std::function<void(const QString&)> display) {
 
 void LabWindow::ShowError(const QString& given) {
     // Control characters of a file name in the message are shown as escapes.
-    const QString message = QString::fromStdString(VisibleMessage(given.toStdString()));
+    ShowVisibleError(QString::fromStdString(VisibleMessage(given.toStdString())));
+}
+
+void LabWindow::ShowVisibleError(const QString& message) {
     if (errorDisplay_) {
         errorDisplay_(message);
         return;
     }
-    // Messages name files, whose names may look like HTML: shown as plain text, as they are.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("jiami-lab"), message, QMessageBox::Ok,
-                    this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowErrorBox(this, QStringLiteral("jiami-lab"), message);
 }
 
 }  // namespace jiami

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "commands/block_rules.h"
 #include "commands/commands.h"
 #include "commands/files.h"
 #include "lab/background_runner.h"
@@ -24,8 +25,6 @@ namespace jiami {
 
 namespace {
 
-// Files the lab reads whole: the text area's own capacity.
-constexpr std::size_t MaxFileBytes = 16u << 20;
 // Files at least this large are encrypted and searched for repeats off the window's thread.
 constexpr std::size_t BackgroundBytes = 1u << 20;
 
@@ -136,10 +135,10 @@ PatternsView::Result PatternsView::Compute(const KeyTables& key, const std::stri
     result.cipher = bytes;
     EncryptBlocks(key, reinterpret_cast<const std::uint8_t*>(bytes.data()),
                   reinterpret_cast<std::uint8_t*>(result.cipher.data()), blocks, 0);
-    result.plain =
-        FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(bytes.data()), blocks * BlockSize);
-    result.encrypted = FindBlockPatterns(
-        reinterpret_cast<const std::uint8_t*>(result.cipher.data()), blocks * BlockSize);
+    const std::size_t whole = static_cast<std::size_t>(WholeBlockBytes(bytes.size()));
+    result.plain = FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(bytes.data()), whole);
+    result.encrypted =
+        FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(result.cipher.data()), whole);
     return result;
 }
 
@@ -168,20 +167,13 @@ void PatternsView::BrowseFile() {
 }
 
 bool PatternsView::ShowFile(const std::filesystem::path& file) {
-    try {
-        // A FIFO or a device would hold the window until someone writes to it: refused at once.
-        InputFile in(file, InputFile::Accept::RegularFile);
-        std::optional<std::string> bytes = ReadWholeFile(in, MaxFileBytes);
-        if (!bytes) {
-            session_.ReportError(
-                QStringLiteral("%1: 文件超过 16 MiB (larger than 16 MiB)").arg(FromPath(file)));
-            return false;
-        }
-        bytes_ = std::move(*bytes);
-    } catch (const std::exception& e) {
-        session_.ReportError(FileErrorText(file, e));
+    QString error;
+    std::optional<std::string> bytes = ReadLabFile(file, error);
+    if (!bytes) {
+        session_.ReportError(error);
         return false;
     }
+    bytes_ = std::move(*bytes);
     file_->setText(FromPath(file));
     Stale();
     return true;
@@ -243,11 +235,11 @@ void PatternsView::ShowResult(Result result) {
             .arg(result.plain.repeatedBlocks)
             .arg(result.encrypted.repeatedBlocks)
             .arg(distances.isEmpty() ? QStringLiteral("—") : distances.join(QStringLiteral(", ")));
-    if (bytes_.size() % BlockSize != 0) {
+    if (const std::size_t trailing = TrailingBytes(bytes_.size()); trailing != 0) {
         text += QStringLiteral(
                     " 末尾 %1 字节不足一块, 未加密 (the last %1 bytes are not a whole block "
                     "and are shown as they are).")
-                    .arg(bytes_.size() % BlockSize);
+                    .arg(trailing);
     }
     info_->setText(text);
 }

@@ -3,10 +3,10 @@
 
 #include <QChar>
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "analysis/block_bits.h"
+#include "commands/block_rules.h"
 #include "commands/gbk.h"
 
 namespace jiami {
@@ -113,47 +113,12 @@ std::optional<Block> ParseTextInput(const QString& text, QString& error) {
         error = QString::fromUtf8(e.what());
         return std::nullopt;
     }
-    if (gbk.size() > BlockSize) {
+    const std::optional<Block> block = SpacePaddedBlock(gbk);
+    if (!block) {
         error = QStringLiteral("GBK 编码后 %1 字节, 最多 8 字节 (%1 bytes in GBK, at most 8)")
                     .arg(gbk.size());
-        return std::nullopt;
     }
-    Block block;
-    block.fill(' ');
-    std::copy(gbk.begin(), gbk.end(), block.begin());
     return block;
-}
-
-std::string TraceText(const BlockTrace& trace) {
-    std::string text;
-    char line[160];
-    std::snprintf(line, sizeof line, "block %llu, %s, %d rounds (schedule digit %d)\n",
-                  static_cast<unsigned long long>(trace.blockIndex),
-                  trace.direction == TraceDirection::Encrypt ? "encrypt" : "decrypt", trace.rounds,
-                  trace.scheduleDigit);
-    text += line;
-    for (std::size_t s = 0; s < trace.steps.size(); ++s) {
-        const TraceStep& step = trace.steps[s];
-        std::snprintf(line, sizeof line, "step %zu round %d %-10s %s  columns", s, step.round,
-                      TraceLayerName(step.layer), BlockHex(step.block).c_str());
-        text += line;
-        for (int c = 0; c < 8; ++c) {
-            std::snprintf(line, sizeof line, " %02x", ColumnValue(step.block, c));
-            text += line;
-        }
-        text += "  text " + BlockText(step.block).toStdString() + "\n";
-        if (step.layer != TraceLayer::Substitute) {
-            continue;
-        }
-        for (int c = 0; c < 8; ++c) {
-            const ColumnTrace& column = step.columns[static_cast<std::size_t>(c)];
-            std::snprintf(line, sizeof line,
-                          "    column %d: %02x -> unit %3d fires (others at most %d) -> %02x\n", c,
-                          column.in, column.firedUnit, column.otherMaxSum, column.out);
-            text += line;
-        }
-    }
-    return text;
 }
 
 }  // namespace jiami

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "commands/program_arguments.h"
+#include "desktop/program_arguments.h"
 
 namespace jiami {
 

@@ -2,21 +2,17 @@
 #include "ui/error_display.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <exception>
 #include <new>
 
 #include "commands/errors.h"
 #include "commands/visible_text.h"
+#include "desktop/error_box.h"
 
 namespace jiami {
 
 void MessageBoxErrorDisplay::ShowError(QWidget* parent, const QString& message) {
-    // Messages name files, whose names may look like HTML: shown as plain text, as they are.
-    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), message,
-                    QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    ShowErrorBox(parent, QApplication::applicationName(), message);
 }
 
 QString WithFullStop(const QString& message) {

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "ui/file_dialog.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QStringList>
+
+#include "desktop/paths.h"
 
 namespace jiami {
 
@@ -19,7 +20,7 @@ std::optional<std::filesystem::path> OpenFileDialog::Execute(QWidget* parent) {
         return std::nullopt;
     }
     // The file system's own bytes for the name, not a re-encoding of it.
-    return std::filesystem::path(QFile::encodeName(files.first()).toStdString());
+    return ToPath(files.first());
 }
 
 }  // namespace jiami

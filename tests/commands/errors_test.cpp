@@ -63,5 +63,35 @@ TEST(IoError, KeepsErrnoAndFileBesideTheText) {
     }
 }
 
+TEST(Error, KeepsTheFileTheReasonAndTheDetailApartAndWordsTheMessageAsAsked) {
+    const struct {
+        Error error;
+        const char* message;
+    } cases[] = {
+        {Error("Text exceeds memo capacity", "/d/xf.txt"), "Text exceeds memo capacity"},
+        {Error("line 3: not UTF-8 text", "/d/jiami.conf", FileInMessage::Prefix),
+         "/d/jiami.conf: line 3: not UTF-8 text"},
+        {Error("Cannot open file", "/d/x\"y.txt", FileInMessage::Quoted, "File access denied"),
+         "Cannot open file \"/d/x\"y.txt\". File access denied"},
+        {OutOfMemoryError("/d/big"), "/d/big: Out of memory"},
+        {Error("Cannot find the settings file: HOME is not set"),
+         "Cannot find the settings file: HOME is not set"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_STREQ(c.error.what(), c.message);
+        // The reason never carries the file, whatever the message does.
+        if (!c.error.Path().empty()) {
+            EXPECT_EQ(c.error.Reason().find(c.error.Path().string()), std::string::npos);
+        }
+    }
+    const IoError quoted(EACCES, "/d/yf.txt", "Cannot create file", FileInMessage::Quoted,
+                         "Permission denied");
+    EXPECT_EQ(quoted.Reason(), "Cannot create file");
+    EXPECT_EQ(quoted.Detail(), "Permission denied");
+    EXPECT_EQ(quoted.Naming(), FileInMessage::Quoted);
+    EXPECT_EQ(quoted.Errno(), EACCES);
+}
+
 }  // namespace
 }  // namespace jiami::test

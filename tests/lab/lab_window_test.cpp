@@ -237,6 +237,7 @@ class LabWindowTest : public QObject {
     void sessionKeyText_data();
     void sessionKeyText();
     void invalidSettingsAreShownAndNamed();
+    void invalidSettingsNoticeKeepsItsLineBreak();
     void exportErrorsAreShown();
     void blockInputErrorsAreShown_data();
     void blockInputErrorsAreShown();
@@ -753,6 +754,17 @@ void LabWindowTest::sessionKeyText() {
         QCOMPARE(key->seed, static_cast<std::uint32_t>(seed.toULongLong()));
         QCOMPARE(ScheduleText(*key), schedule);
     }
+}
+
+void LabWindowTest::invalidSettingsNoticeKeepsItsLineBreak() {
+    // The notice breaks its line before the settings' message: a line break, not the escape
+    // "\n" that a control character in a file name becomes.
+    Lab lab(Key(77, "1111111"), "colour=blue\n");
+    lab.Open();
+    QTRY_COMPARE(lab.errors.size(), 1);
+    const QString& notice = lab.errors.front();
+    QVERIFY2(notice.contains(QStringLiteral("stands in):\n")), qPrintable(notice));
+    QVERIFY2(!notice.contains(QStringLiteral("\\n")), qPrintable(notice));
 }
 
 void LabWindowTest::invalidSettingsAreShownAndNamed() {

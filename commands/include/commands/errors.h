@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The errors jiami raises. Each front end catches them in one place and shows what() to the
-// user; Path() names the file concerned, when there is one.
+// The errors jiami raises. Each keeps apart the file concerned (Path, when there is one), the
+// reason (Reason) and any detail after it; each front end catches them in one place and words
+// them its own way: jiami-cli as "jiami-cli: FILE: reason", the windows by what(), the message
+// as the desktop programs show it.
 #pragma once
 
 #include <filesystem>
@@ -9,23 +11,38 @@
 
 namespace jiami {
 
+// How the desktop programs' message (what()) names the file.
+enum class FileInMessage {
+    Apart,   // not at all: the message is the reason alone ("File not found")
+    Prefix,  // "<file>: <reason>"
+    Quoted,  // "<reason> "<file>". <detail>" ('Cannot open file "xf.txt". No such file ...')
+};
+
 class Error : public std::runtime_error {
   public:
-    explicit Error(const std::string& message, std::filesystem::path path = {})
-        : std::runtime_error(message), path_(std::move(path)) {}
+    explicit Error(const std::string& reason, std::filesystem::path path = {},
+                   FileInMessage naming = FileInMessage::Apart, std::string detail = {});
 
     const std::filesystem::path& Path() const noexcept { return path_; }
+    const std::string& Reason() const noexcept { return reason_; }
+    const std::string& Detail() const noexcept { return detail_; }
+    FileInMessage Naming() const noexcept { return naming_; }
 
   private:
     std::filesystem::path path_;
+    std::string reason_;
+    std::string detail_;
+    FileInMessage naming_;
 };
 
-// A failed file operation. The message is the platform's text for the cause (PlatformText),
-// unless the operation has a text of its own ("Cannot open file ..."); errno is kept beside it.
+// A failed file operation. The reason is the platform's text for the cause (PlatformText),
+// unless the operation has a text of its own ("Cannot open file", with the system's message as
+// the detail); errno is kept beside it.
 class IoError : public Error {
   public:
     IoError(int errnum, std::filesystem::path path);
-    IoError(int errnum, std::filesystem::path path, const std::string& message);
+    IoError(int errnum, std::filesystem::path path, const std::string& reason,
+            FileInMessage naming = FileInMessage::Apart, std::string detail = {});
 
     int Errno() const noexcept { return errno_; }
 
@@ -45,7 +62,7 @@ class EncodingError : public Error {
     using Error::Error;
 };
 
-// An invalid settings value; the message names the file, the key and what is expected.
+// An invalid settings file or value; the reason names the line, the key and what is expected.
 class SettingsError : public Error {
   public:
     using Error::Error;
@@ -55,7 +72,7 @@ class SettingsError : public Error {
 class OutOfMemoryError : public Error {
   public:
     explicit OutOfMemoryError(const std::filesystem::path& path)
-        : Error(path.string() + ": Out of memory", path) {}
+        : Error("Out of memory", path, FileInMessage::Prefix) {}
 };
 
 // The platform's text for an errno value:

@@ -6,8 +6,12 @@
 #include <QWidget>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "desktop/error_box.h"  // FileErrorText
+#include "desktop/paths.h"
 #include "lab/state_grid.h"
 
 namespace jiami {
@@ -23,11 +27,13 @@ QLabel* WrappingLabel(const QString& text = {});
 void SetErrorColour(QLabel* label);
 ChartWidget* NewChart(const QString& name);
 
-QString FromPath(const std::filesystem::path& path);
-std::filesystem::path ToPath(const QString& text);
-// What went wrong with `file`: its name, then the error's text ("Out of memory" for a failed
-// allocation).
-QString FileErrorText(const std::filesystem::path& file, const std::exception& error);
+// Files the lab reads whole: the text area's own capacity.
+inline constexpr std::size_t MaxLabFileBytes = 16u << 20;
+
+// The whole of `file`, a regular file of at most MaxLabFileBytes (a FIFO or a device would hold
+// the window until someone wrote to it: refused at once); nothing, with `error` set to what went
+// wrong with it, otherwise. `error` is emptied when the file is read.
+std::optional<std::string> ReadLabFile(const std::filesystem::path& file, QString& error);
 
 // A strip of small grids, one per state, in as few rows as let every grid show whole: the 21
 // states of 10 rounds fit the window's width without scrolling. Grid s is named `prefix`

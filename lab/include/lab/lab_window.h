@@ -85,6 +85,8 @@ class LabWindow : public QMainWindow {
     void ExportView();
     void CopyTrace();
     void ShowError(const QString& message);
+    // `message` as it stands, its control characters already escaped.
+    void ShowVisibleError(const QString& message);
 
   private:
     // A tab whose view is made when it is first shown, so that start-up builds only the first.

@@ -52,7 +52,4 @@ QString BlockText(const Block& block);
 std::optional<Block> ParseHexInput(const QString& text, QString& error);
 std::optional<Block> ParseTextInput(const QString& text, QString& error);
 
-// The trace as plain text, one line per state and one per substituted column (UTF-8).
-std::string TraceText(const BlockTrace& trace);
-
 }  // namespace jiami

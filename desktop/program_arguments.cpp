@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "commands/program_arguments.h"
+#include "desktop/program_arguments.h"
 
 #include <string>
 
