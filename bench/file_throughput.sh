@@ -2,8 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Times cp, cp followed by a flush of its output to disk, cat into a pipe, openssl's
 # AES-128-CTR and jiami-cli encrypt and decrypt (all threads and one thread, into a file and
-# into a pipe) of the same random file, at each size asked for, and prints each time, the
-# ratios to cp, to cp with the flush (or to cat | cat for the pipes) and to openssl, and each
+# into a pipe, and with one thread straight to /dev/null: what reading and the cipher alone
+# take, the least one thread into a pipe can take) of the same random file, at each size asked
+# for, and prints each time, the ratios to cp, to cp with the flush (or to cat | cat for the
+# pipes and the /dev/null row) and to openssl, and each
 # command's peak memory and the time its fastest run spent in the kernel (system time: reading
 # and writing through the page cache), which a busy disk moves less than the elapsed time. The commands run in rounds, one run of each per round, so that the
 # load of a shared machine falls on all of them alike; the fastest run of each counts.
@@ -42,7 +44,7 @@ settings=$work/empty.conf
 in=$work/plain
 
 # The commands, by name: each runs with standard output to /dev/null.
-names=(cp cp+flush cat openssl encrypt encrypt1 portable1 decrypt decrypt1 pipe pipe1)
+names=(cp cp+flush cat openssl encrypt encrypt1 portable1 decrypt decrypt1 pipe pipe1 null1)
 declare -A label=(
     [cp]="cp"
     [cp+flush]="cp, then sync --data of the copy"
@@ -55,6 +57,7 @@ declare -A label=(
     [decrypt1]="jiami-cli decrypt --threads 1"
     [pipe]="jiami-cli encrypt IN - | cat"
     [pipe1]="jiami-cli encrypt --threads 1 IN - | cat"
+    [null1]="jiami-cli encrypt --threads 1 IN - >/dev/null"
 )
 run_command() {
     case $1 in
@@ -70,6 +73,7 @@ run_command() {
     decrypt1) "$cli" decrypt --threads 1 --settings "$settings" "$work/cipher" "$work/back1" ;;
     pipe) "$cli" encrypt --settings "$settings" "$in" - | cat ;;
     pipe1) "$cli" encrypt --threads 1 --settings "$settings" "$in" - | cat ;;
+    null1) "$cli" encrypt --threads 1 --settings "$settings" "$in" - ;;
     esac
 }
 export -f run_command
@@ -101,14 +105,14 @@ for mib in $sizes; do
     done
     echo
     echo "${mib} MiB of random bytes in $work, load average now $(cut -d' ' -f1-3 /proc/loadavg)"
-    printf '%-42s %8s %9s %9s %9s %9s %9s\n' command seconds "x cp" "x flush" "x cat|cat" "MiB peak" "s kernel"
+    printf '%-46s %8s %9s %9s %9s %9s %9s\n' command seconds "x cp" "x flush" "x cat|cat" "MiB peak" "s kernel"
     for name in "${names[@]}"; do
         s=${best[$name]}
         case $name in
-        cat | pipe | pipe1) base=$(ratio "$s" "${best[cat]}") flush=- ;;
+        cat | pipe | pipe1 | null1) base=$(ratio "$s" "${best[cat]}") flush=- ;;
         *) base=- flush=$(ratio "$s" "${best[cp+flush]}") ;;
         esac
-        printf '%-42s %8.3f %9s %9s %9s %9.1f %9s\n' "${label[$name]}" "$s" "$(ratio "$s" "${best[cp]}")" \
+        printf '%-46s %8.3f %9s %9s %9s %9.1f %9s\n' "${label[$name]}" "$s" "$(ratio "$s" "${best[cp]}")" \
             "$flush" "$base" "$(awk -v k="${peak[$name]}" 'BEGIN { print k / 1024 }')" "${kernel[$name]}"
     done
     cmp "$work/cipher" "$work/cipher1"
