@@ -2,10 +2,10 @@
 # SPDX-License-Identifier: MIT
 # Times cp, cp followed by a flush of its output to disk, cat into a pipe, openssl's
 # AES-128-CTR and jiami-cli encrypt and decrypt (all threads and one thread, into a file and
-# into a pipe, and with one thread straight to /dev/null: what reading and the cipher alone
+# into a pipe, and with one thread straight to a null device: what reading and the cipher alone
 # take, the least one thread into a pipe can take) of the same random file, at each size asked
 # for, and prints each time, the ratios to cp, to cp with the flush (or to cat | cat for the
-# pipes and the /dev/null row) and to openssl, and each
+# pipes and the null-device row) and to openssl, and each
 # command's peak memory and the time its fastest run spent in the kernel (system time: reading
 # and writing through the page cache), which a busy disk moves less than the elapsed time. The commands run in rounds, one run of each per round, so that the
 # load of a shared machine falls on all of them alike; the fastest run of each counts.
@@ -43,7 +43,14 @@ settings=$work/empty.conf
 : >"$settings"
 in=$work/plain
 
-# The commands, by name: each runs with standard output to /dev/null.
+# The commands, by name: each runs with standard output to a null device of the script's own
+# (a copy made with mknod in the work folder, never the machine's /dev/null), or, where device
+# nodes cannot be made, to a file in the work folder that is emptied before each run.
+sink=$work/null
+if ! mknod "$sink" c 1 3 2>/dev/null; then
+    : >"$sink"
+fi
+export sink
 names=(cp cp+flush cat openssl encrypt encrypt1 portable1 decrypt decrypt1 pipe pipe1 null1)
 declare -A label=(
     [cp]="cp"
@@ -57,7 +64,7 @@ declare -A label=(
     [decrypt1]="jiami-cli decrypt --threads 1"
     [pipe]="jiami-cli encrypt IN - | cat"
     [pipe1]="jiami-cli encrypt --threads 1 IN - | cat"
-    [null1]="jiami-cli encrypt --threads 1 IN - >/dev/null"
+    [null1]="jiami-cli encrypt --threads 1 IN - >null"
 )
 run_command() {
     case $1 in
@@ -84,14 +91,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 echo "file_throughput: $(nproc) cores, $runs rounds, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 for mib in $sizes; do
     head -c "$((mib * 1024 * 1024))" /dev/urandom >"$in"
-    cat "$in" >/dev/null  # into the page cache, so that every command reads it from memory
+    cat "$in" >"$sink"  # into the page cache, so that every command reads it from memory
     declare -A best=() peak=() kernel=()
     for ((round = 0; round < runs; round++)); do
         for name in "${names[@]}"; do
             # Earlier runs' output still on its way to disk would slow this run's writes.
             sync
             start=$(date +%s%N)
-            /usr/bin/time -v -o "$work/time.txt" bash -c 'run_command "$1" >/dev/null' bash "$name"
+            /usr/bin/time -v -o "$work/time.txt" bash -c '[ -c "$sink" ] || : >"$sink"; run_command "$1" >"$sink"' bash "$name"
             end=$(date +%s%N)
             t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
             kib=$(awk -F': ' '/Maximum resident set size/ { print $2 }' "$work/time.txt")
