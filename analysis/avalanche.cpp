@@ -4,14 +4,15 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "analysis/block_bits.h"
+#include "workers.h"
 
 namespace jiami {
 
@@ -148,13 +149,10 @@ AvalancheStatistics MeasureAvalanche(const KeyTables& key, const AvalancheOption
     const std::uint64_t batches = (total + BatchSamples - 1) / BatchSamples;
     std::atomic<std::uint64_t> nextBatch{0};
     std::atomic<std::uint64_t> done{0};
-    std::mutex mutex;
-    std::condition_variable finished;
-    unsigned running = WorkerCount(options.threads, batches);
+    std::mutex mutex;  // over `merged`
     Counts merged;
-    std::exception_ptr failure;
 
-    std::atomic<bool> stop{false};  // set when the progress callback fails
+    std::atomic<bool> stop{false};  // set when the progress callback or a worker fails
     auto cancelled = [&] {
         return stop.load(std::memory_order_relaxed) ||
                (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed));
@@ -163,68 +161,22 @@ AvalancheStatistics MeasureAvalanche(const KeyTables& key, const AvalancheOption
         Counts counts;
         std::vector<std::uint8_t> in;
         std::vector<std::uint8_t> out;
-        try {
-            for (;;) {
-                const std::uint64_t batch = nextBatch.fetch_add(1);
-                if (batch >= batches || cancelled()) {
-                    break;
-                }
-                const std::uint64_t first = batch * BatchSamples;
-                const auto count = static_cast<std::size_t>(std::min(BatchSamples, total - first));
-                MeasureBatch(tables, options, first, count, in, out, counts);
-                done.fetch_add(count, std::memory_order_relaxed);
+        for (;;) {
+            const std::uint64_t batch = nextBatch.fetch_add(1);
+            if (batch >= batches || cancelled()) {
+                break;
             }
-        } catch (...) {
-            std::lock_guard lock(mutex);
-            failure = std::current_exception();
+            const std::uint64_t first = batch * BatchSamples;
+            const auto count = static_cast<std::size_t>(std::min(BatchSamples, total - first));
+            MeasureBatch(tables, options, first, count, in, out, counts);
+            done.fetch_add(count, std::memory_order_relaxed);
         }
         std::lock_guard lock(mutex);
         merged.Add(counts);
-        --running;
-        finished.notify_all();
     };
-
-    std::vector<std::thread> workers;
-    const unsigned count = running;
-    workers.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
-        try {
-            workers.emplace_back(work);
-        } catch (...) {
-            // Fewer threads than asked: the ones started share out all the batches.
-            std::lock_guard lock(mutex);
-            running -= count - i;
-            if (i == 0) {
-                throw;
-            }
-            break;
-        }
-    }
-    {
-        std::unique_lock lock(mutex);
-        while (running > 0) {
-            finished.wait_for(lock, std::chrono::milliseconds(50));
-            if (options.progress && running > 0 && !failure) {
-                lock.unlock();
-                try {
-                    options.progress(done.load(), total);
-                } catch (...) {
-                    // The workers stop and are joined before the error goes on.
-                    stop = true;
-                    lock.lock();
-                    failure = std::current_exception();
-                    continue;
-                }
-                lock.lock();
-            }
-        }
-    }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    const auto report = [&] { options.progress(done.load(), total); };
+    RunWorkers(WorkerCount(options.threads, batches), work, std::chrono::milliseconds(50),
+               options.progress ? std::function<void()>(report) : nullptr, stop);
     if (options.progress) {
         options.progress(merged.samples, total);
     }

@@ -5,19 +5,11 @@
 #include <string>
 
 #include "analysis/block_bits.h"
+#include "analysis/text_format.h"
 
 namespace jiami {
 
 namespace {
-
-std::string Hex2(int value) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    return {Digits[(value >> 4) & 0xF], Digits[value & 0xF]};
-}
-
-std::string PadLeft(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
 
 // Rows are bytes, columns are bits (bit 0 on the left), then each byte in hex and each column's
 // value below its column.

@@ -9,6 +9,7 @@
 
 #include "analysis/block_bits.h"
 #include "analysis/report.h"
+#include "analysis/text_format.h"
 #include "commands/block_rules.h"
 #include "commands/errors.h"
 #include "commands/gbk.h"
@@ -32,21 +33,6 @@ std::string Fixed(double value, int decimals) {
     const auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     return ec == std::errc{} ? std::string(buffer, end) : "0";
-}
-
-std::string PadLeft(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-template <typename List>
-std::string JsonList(const List& values) {
-    std::string text = "[";
-    bool first = true;
-    for (const auto& v : values) {
-        text += (first ? "" : ", ") + std::to_string(v);
-        first = false;
-    }
-    return text + "]";
 }
 
 // The values with spaces between, lines broken before column 80 and indented by `indent`.

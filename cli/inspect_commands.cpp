@@ -4,34 +4,11 @@
 #include <vector>
 
 #include "analysis/block_bits.h"
+#include "analysis/text_format.h"
 
 namespace jiami {
 
 namespace {
-
-std::string Hex2(int value) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    return {Digits[(value >> 4) & 0xF], Digits[value & 0xF]};
-}
-
-std::string PadLeft(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
-}
-
-std::string PadRight(const std::string& text, std::size_t width) {
-    return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
-}
-
-template <typename List>
-std::string JsonList(const List& values) {
-    std::string text = "[";
-    bool first = true;
-    for (const auto& v : values) {
-        text += (first ? "" : ", ") + std::to_string(v);
-        first = false;
-    }
-    return text + "]";
-}
 
 std::string WordHex(std::uint64_t word) {
     return BlockHex(WordBlock(word));

@@ -79,6 +79,19 @@ std::span<const std::string_view> DemonstrationLines() {
     return SampleLines;
 }
 
+AppendedDemonstration AppendedDemonstrationText() {
+    // Through the text buffer, so that the lines join as Encrypt joins them.
+    const auto append = [](std::string_view before) {
+        TextBuffer buffer;
+        buffer.SetText(std::string(before));
+        for (std::string_view line : SampleLines) {
+            buffer.Add(line);
+        }
+        return buffer.Text().substr(before.size());
+    };
+    return {append("x"), append("")};
+}
+
 void StartupPreparation(TextBuffer& textBuffer, const std::filesystem::path& drive,
                         const CipherKey& key, std::shared_ptr<const KeyTables>& keyTables) {
     const std::filesystem::path sample = drive / PlaintextFileName;

@@ -63,18 +63,12 @@ AttackSecret DrawAttackSecret(int rangeBits, std::mt19937_64& random) {
 }
 
 std::string DemonstrationText() {
-    std::string text;
-    for (std::string_view line : DemonstrationLines()) {
-        if (!text.empty()) {
-            text += "\r\n";
-        }
-        text += line;
-    }
-    return text;
+    // The lines as they follow a text, without the CR LF before the first.
+    return AppendedDemonstrationText().afterText.substr(2);
 }
 
 std::string DemonstrationPlaintext() {
-    std::string plaintext = "xxxxxxxx\r\n" + DemonstrationText();
+    std::string plaintext = "xxxxxxxx" + AppendedDemonstrationText().afterText;
     plaintext.append(PaddingSpaces(plaintext.size()), ' ');
     return plaintext;
 }

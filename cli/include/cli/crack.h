@@ -38,11 +38,6 @@ struct CrackRequest {
 // ArgumentError for a range or part that is not one.
 SeedRange CrackSeeds(const CrackOptions& options);
 
-// The demonstration text as the window's Encrypt appends it, in its two forms: after a text
-// that does not end in a line break (each line then starts with CR LF), and after an empty text
-// or one that does (each line then ends with CR LF).
-std::vector<std::string> DemonstrationTexts();
-
 // The most bytes of KNOWN used: enough blocks to decide every digit many times over.
 inline constexpr std::size_t MaxKnownBytes = 4096;
 

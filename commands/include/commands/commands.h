@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "cipher/cipher.h"
@@ -32,6 +33,15 @@ std::uint64_t CountTextLength(const std::filesystem::path& path);
 // The seven lines Encrypt adds to the text: the demonstration text (a heading, a poem and a
 // date), in GBK.
 std::span<const std::string_view> DemonstrationLines();
+
+// The demonstration lines as Encrypt appends them to a text, in GBK, in its two forms.
+struct AppendedDemonstration {
+    std::string afterText;       // after a text that does not end in a line break: each line
+                                 // then starts with CR LF
+    std::string afterLineBreak;  // after an empty text or one that does: each line then ends
+                                 // with CR LF
+};
+AppendedDemonstration AppendedDemonstrationText();
 
 // Saves the text buffer and the sample lines as "xf.txt", pads it with 1 to 8 spaces to whole
 // blocks, shows it with its length and encrypts it into "yf.txt", adding the status lines.

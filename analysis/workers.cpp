@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#include "workers.h"
+
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace jiami {
+
+unsigned RunWorkers(unsigned threads, const std::function<void()>& work,
+                    std::chrono::milliseconds interval, const std::function<void()>& progress,
+                    std::atomic<bool>& stop) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    unsigned running = threads;
+    std::exception_ptr failure;
+    const auto fail = [&](std::exception_ptr error) {
+        stop = true;
+        std::lock_guard lock(mutex);
+        if (!failure) {
+            failure = std::move(error);
+        }
+    };
+    const auto run = [&] {
+        try {
+            work();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        std::lock_guard lock(mutex);
+        --running;
+        finished.notify_all();
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (unsigned i = 0; i < threads; ++i) {
+        try {
+            workers.emplace_back(run);
+        } catch (...) {
+            // Fewer threads than asked: the ones started share out all the work.
+            std::lock_guard lock(mutex);
+            running -= threads - i;
+            if (i == 0) {
+                throw;
+            }
+            break;
+        }
+    }
+    const auto started = static_cast<unsigned>(workers.size());
+    {
+        std::unique_lock lock(mutex);
+        while (running > 0) {
+            finished.wait_for(lock, interval);
+            if (progress && running > 0 && !failure) {
+                lock.unlock();
+                try {
+                    progress();
+                } catch (...) {
+                    // The workers stop and are joined before the error goes on.
+                    fail(std::current_exception());
+                }
+                lock.lock();
+            }
+        }
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return started;
+}
+
+}  // namespace jiami
