@@ -15,21 +15,6 @@ namespace {
 
 using AnalysisCliTest = CliTest;
 
-std::string Line(const std::vector<std::string>& args) {
-    std::string line = "jiami-cli";
-    for (const std::string& a : args) {
-        line += " " + a;
-    }
-    return line;
-}
-
-Json ParsedJson(const CliRun& run) {
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::optional<Json> json = JsonReader::Parse(run.out);
-    EXPECT_TRUE(json) << run.out;
-    return json.value_or(Json{});
-}
-
 TEST_F(AnalysisCliTest, BadCommandLinesExitWithStatus2) {
     struct Refusal {
         std::vector<std::string> args;
@@ -58,7 +43,7 @@ TEST_F(AnalysisCliTest, BadCommandLinesExitWithStatus2) {
         {{"patterns", "--index", "3", "f"}, "--index cannot be used with patterns"},
     };
     for (const Refusal& r : refusals) {
-        SCOPED_TRACE(Line(r.args));
+        SCOPED_TRACE(CommandLine(r.args));
         const CliRun run = Run(r.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
@@ -82,7 +67,7 @@ TEST_F(AnalysisCliTest, BadDataExitsWithStatus1) {
         {{"patterns", "-s", "bad.conf", "bad.conf"}, "roundSchedule"},
     };
     for (const Failure& f : failures) {
-        SCOPED_TRACE(Line(f.args));
+        SCOPED_TRACE(CommandLine(f.args));
         const CliRun run = Run(f.args);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");

@@ -31,14 +31,6 @@ struct Placement {
     bool seen = true;                  // whether the option changes what the command does
 };
 
-std::string Line(const std::vector<std::string>& words) {
-    std::string line = "jiami-cli";
-    for (const auto& w : words) {
-        line += " " + w;
-    }
-    return line;
-}
-
 TEST_F(ArgumentsTest, EveryOptionCountsWhereverItStands) {
     const std::vector<Placement> rows = {
         {{"encrypt", "in13", "-"}, {"-p"}, 0},
@@ -113,7 +105,7 @@ TEST_F(ArgumentsTest, EveryOptionCountsWhereverItStands) {
     for (const Placement& row : rows) {
         std::vector<std::string> words = row.command;
         words.insert(words.begin() + 1, row.option.begin(), row.option.end());
-        SCOPED_TRACE(Line(words));
+        SCOPED_TRACE(CommandLine(words));
         const CliRun reference = Run(words);
         ASSERT_EQ(reference.status, row.status) << reference.err;
         if (row.seen) {
@@ -125,7 +117,7 @@ TEST_F(ArgumentsTest, EveryOptionCountsWhereverItStands) {
             std::vector<std::string> placed = row.command;
             placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), row.option.begin(),
                           row.option.end());
-            SCOPED_TRACE(Line(placed));
+            SCOPED_TRACE(CommandLine(placed));
             const CliRun run = Run(placed);
             EXPECT_EQ(run.status, reference.status) << run.err;
             EXPECT_TRUE(run.out == reference.out);
@@ -154,7 +146,7 @@ TEST_F(ArgumentsTest, WordsAfterTheEndOfOptionsAndValuesAreNeverOptions) {
          {"-p", "cipher", "d", "in13", "in16", "other.conf"}},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(Line(row.args));
+        SCOPED_TRACE(CommandLine(row.args));
         std::filesystem::remove(Path("out"));
         const CliRun run = Run(row.args);
         EXPECT_EQ(run.status, row.status) << run.err;

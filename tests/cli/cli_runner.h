@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "json_value.h"
 #include "support/child_process.h"
 #include "support/test_files.h"
 
@@ -45,5 +46,22 @@ class CliTest : public ::testing::Test {
     std::unique_ptr<TempFolder> folder_;
     std::filesystem::path dir_;
 };
+
+// The command line as a person would type it, for a failure's trace.
+inline std::string CommandLine(const std::vector<std::string>& args) {
+    std::string line = "jiami-cli";
+    for (const std::string& a : args) {
+        line += " " + a;
+    }
+    return line;
+}
+
+// A run that succeeded and wrote one JSON value; a failure is reported and an empty value given.
+inline Json ParsedJson(const CliRun& run) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::optional<Json> json = JsonReader::Parse(run.out);
+    EXPECT_TRUE(json) << run.out;
+    return json.value_or(Json{});
+}
 
 }  // namespace jiami::test

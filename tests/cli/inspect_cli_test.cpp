@@ -23,21 +23,6 @@ using InspectCliTest = CliTest;
 const CipherKey OtherKey{2718281828u, {0, 9, 1, 8, 2, 7, 3}};
 constexpr const char* OtherSettings = "[cipher]\nseed=2718281828\nroundSchedule=0918273\n";
 
-std::string Line(const std::vector<std::string>& args) {
-    std::string line = "jiami-cli";
-    for (const std::string& a : args) {
-        line += " " + a;
-    }
-    return line;
-}
-
-Json ParsedJson(const CliRun& run) {
-    EXPECT_EQ(run.status, 0) << run.err;
-    std::optional<Json> json = JsonReader::Parse(run.out);
-    EXPECT_TRUE(json) << run.out;
-    return json.value_or(Json{});
-}
-
 template <std::size_t N>
 void ExpectNumbers(const Json& json, const std::array<int, N>& expected) {
     ASSERT_EQ(json.array.size(), N);
@@ -116,7 +101,7 @@ TEST_F(InspectCliTest, CompareJsonIsTheComparisonOfTheTwoKeysAndIndices) {
          CompareBlocks(*builtIn, a, 3, *other, a, 3, TraceDirection::Decrypt)},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Line(c.args));
+        SCOPED_TRACE(CommandLine(c.args));
         const Json json = ParsedJson(Run(c.args));
         const BlockComparison& e = c.expected;
         EXPECT_EQ(json["direction"].string,
@@ -167,7 +152,7 @@ TEST_F(InspectCliTest, PatternsInEachModeAreTheModelsFromAFileAndFromStandardInp
         {{"patterns", "--json", "--mode", "chained"}, CipherMode::Chained, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Line(c.args));
+        SCOPED_TRACE(CommandLine(c.args));
         const ModePatterns expected =
             FindModePatterns(bytes, EncryptInMode(key, bytes, c.mode, c.rounds), c.mode, c.rounds);
         std::vector<std::string> fromFile = c.args;
@@ -209,7 +194,7 @@ TEST_F(InspectCliTest, MirrorJsonIsTheMirroredTrace) {
          3},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Line(c.args));
+        SCOPED_TRACE(CommandLine(c.args));
         const MirroredTrace expected = MirrorTrace(*key, c.block, c.index);
         const Json json = ParsedJson(Run(c.args));
         EXPECT_EQ(json["index"].number, static_cast<double>(c.index));
@@ -265,7 +250,7 @@ TEST_F(InspectCliTest, BadCommandLinesExitWithStatus2) {
         {{"mirror", "--text", "abcdefghi"}, "a block holds 8"},
     };
     for (const Refusal& r : refusals) {
-        SCOPED_TRACE(Line(r.args));
+        SCOPED_TRACE(CommandLine(r.args));
         const CliRun run = Run(r.args);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "");
