@@ -151,26 +151,13 @@ void AvalancheView::Refresh() {
     const std::vector<StateGrid> grids = DifferenceGrids(avalanche_);
     const int states = static_cast<int>(grids.size());
     differenceStrip_->SetGrids(grids, -1);
-    ChartModel chart;
-    chart.title = QStringLiteral("每步不同的位数 differing bits per step");
-    chart.xTitle = QStringLiteral("步 step");
-    chart.yTitle = QStringLiteral("不同的位 bits");
-    chart.xMin = 0;
-    chart.xMax = states - 1;
-    chart.yMax = 64;
-    chart.yStep = 16;
-    ChartSeries bars{
-        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, ChartSeries::Measured, {}};
+    std::vector<int> bits;
     for (int s = 0; s < states; ++s) {
-        bars.points.emplace_back(s,
-                                 std::popcount(avalanche_.difference[static_cast<std::size_t>(s)]));
+        bits.push_back(std::popcount(avalanche_.difference[static_cast<std::size_t>(s)]));
     }
-    chart.series.push_back(bars);
-    chart.series.push_back({QStringLiteral("理想 ideal 32"),
-                            ChartSeries::Dashed,
-                            ChartSeries::Ideal,
-                            {QPointF(-0.5, 32), QPointF(states - 0.5, 32)}});
-    differenceChart_->SetModel(chart);
+    differenceChart_->SetModel(
+        DifferingBitsChart(QStringLiteral("每步不同的位数 differing bits per step"), bits,
+                           QStringLiteral("理想 ideal 32")));
     const int changed = std::popcount(avalanche_.difference.back());
     flipInfo_->setText(
         QStringLiteral("翻转输入位 %1: 输出有 %2 位不同 (理想约 32) "

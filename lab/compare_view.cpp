@@ -177,26 +177,13 @@ void CompareView::DrawComparison() {
     stripA_->SetGrids(SideGrids(c, true), -1);
     stripB_->SetGrids(SideGrids(c, false), -1);
     stripXor_->SetGrids(XorGrids(c), -1);
-    const int states = static_cast<int>(c.steps.size());
-    ChartModel chart;
-    chart.title = QStringLiteral("每步 A 与 B 不同的位数 bits where A and B differ, per step");
-    chart.xTitle = QStringLiteral("步 step");
-    chart.yTitle = QStringLiteral("不同的位 bits");
-    chart.xMin = 0;
-    chart.xMax = states - 1;
-    chart.yMax = 64;
-    chart.yStep = 16;
-    ChartSeries bars{
-        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, ChartSeries::Measured, {}};
-    for (int s = 0; s < states; ++s) {
-        bars.points.emplace_back(s, c.steps[static_cast<std::size_t>(s)].differingBits);
+    std::vector<int> bits;
+    for (const auto& step : c.steps) {
+        bits.push_back(step.differingBits);
     }
-    chart.series.push_back(bars);
-    chart.series.push_back({QStringLiteral("随机 random 32"),
-                            ChartSeries::Dashed,
-                            ChartSeries::Ideal,
-                            {QPointF(-0.5, 32), QPointF(states - 0.5, 32)}});
-    chart_->SetModel(chart);
+    chart_->SetModel(DifferingBitsChart(
+        QStringLiteral("每步 A 与 B 不同的位数 bits where A and B differ, per step"), bits,
+        QStringLiteral("随机 random 32")));
     QString text = QStringLiteral(
                        "A (左边的分组 the block on the left): 序号 index %1, %2 轮 "
                        "rounds; B: 序号 index %3, %4 轮 rounds. "

@@ -44,6 +44,30 @@ std::optional<std::string> ReadLabFile(const std::filesystem::path& file, QStrin
     return std::nullopt;
 }
 
+ChartModel DifferingBitsChart(const QString& title, const std::vector<int>& bitsPerStep,
+                              const QString& reference) {
+    const int states = static_cast<int>(bitsPerStep.size());
+    ChartModel chart;
+    chart.title = title;
+    chart.xTitle = QStringLiteral("步 step");
+    chart.yTitle = QStringLiteral("不同的位 bits");
+    chart.xMin = 0;
+    chart.xMax = states - 1;
+    chart.yMax = 64;
+    chart.yStep = 16;
+    ChartSeries bars{
+        QStringLiteral("不同的位 differing bits"), ChartSeries::Bars, ChartSeries::Measured, {}};
+    for (int s = 0; s < states; ++s) {
+        bars.points.emplace_back(s, bitsPerStep[static_cast<std::size_t>(s)]);
+    }
+    chart.series.push_back(bars);
+    chart.series.push_back({reference,
+                            ChartSeries::Dashed,
+                            ChartSeries::Ideal,
+                            {QPointF(-0.5, 32), QPointF(states - 0.5, 32)}});
+    return chart;
+}
+
 ChartWidget* NewChart(const QString& name) {
     auto* chart = new ChartWidget;
     chart->setObjectName(name);

@@ -18,6 +18,7 @@ namespace jiami {
 
 class BitGridWidget;
 class ChartWidget;
+struct ChartModel;
 
 // A label whose lines are broken by hand: a word-wrapped label searches for its width in every
 // size hint, laying its text out again each time, which start-up pays for on the first view.
@@ -26,6 +27,10 @@ QLabel* WrappingLabel(const QString& text = {});
 // A label for what is wrong with an input, in the error colour.
 void SetErrorColour(QLabel* label);
 ChartWidget* NewChart(const QString& name);
+// A bar of the differing bits at each step (0 to 64), with a dashed line at 32 named
+// `reference`: what two unrelated blocks would show.
+ChartModel DifferingBitsChart(const QString& title, const std::vector<int>& bitsPerStep,
+                              const QString& reference);
 
 // Files the lab reads whole: the text area's own capacity.
 inline constexpr std::size_t MaxLabFileBytes = 16u << 20;
