@@ -22,8 +22,9 @@ bool OwnMountNamespace() {
            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
 }
 
-std::vector<std::string> CliArgv(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{JIAMI_CLI};
+std::vector<std::string> CliArgv(const std::vector<std::string>& args,
+                                 const std::filesystem::path& program = {}) {
+    std::vector<std::string> argv{program.empty() ? std::string(JIAMI_CLI) : program.string()};
     argv.insert(argv.end(), args.begin(), args.end());
     return argv;
 }
@@ -48,11 +49,18 @@ std::string EncryptedBlocks(std::string bytes) {
 }
 
 CliRun RunCli(const CliCall& call) {
-    return test::RunChild({.argv = CliArgv(call.args),
+    return test::RunChild({.argv = CliArgv(call.args, call.program),
                            .cwd = call.cwd,
                            .home = call.cwd,
                            .input = call.input,
                            .beforeExec = call.beforeExec});
+}
+
+std::filesystem::path CopyOfCliFor(const std::filesystem::path& folder) {
+    const std::filesystem::path copy = folder / "jiami-cli";
+    std::filesystem::copy_file(JIAMI_CLI, copy, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::permissions(copy, std::filesystem::perms(0755));
+    return copy;
 }
 
 RunningCli StartCli(const std::vector<std::string>& args, const std::filesystem::path& cwd,

@@ -52,9 +52,17 @@ struct CliCall {
     // Runs in the child before exec (it may lower limits or drop privileges); false ends the
     // child with status 125.
     std::function<bool()> beforeExec{};
+    // The program to run; default: the built jiami-cli. A child that gives up root runs a copy
+    // (CopyOfCliFor), since the build folder may be closed to other users.
+    std::filesystem::path program{};
 };
 
 CliRun RunCli(const CliCall& call);
+
+// A copy of the built jiami-cli in `folder`, which any user may run: a child that gives up root
+// cannot reach the build folder when one above it is closed to others (a clone in a folder of
+// mode 0700).
+std::filesystem::path CopyOfCliFor(const std::filesystem::path& folder);
 
 // A jiami-cli still running, its standard input a pipe the test writes to.
 using RunningCli = test::RunningChild;

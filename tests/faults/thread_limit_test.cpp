@@ -63,6 +63,7 @@ TEST(ThreadLimit, CliGoesOnWithTheThreadsItGets) {
         {"decrypt", "--threads", "4", "cipher.bin", "-"},
         {"patterns", "--json", "cipher.bin"},
     };
+    const std::filesystem::path cli = CopyOfCliFor(scratch.Path());
     for (const std::vector<std::string>& args : commands) {
         const CliRun unlimited = RunCli({args, scratch.Path()});
         ASSERT_EQ(unlimited.status, 0) << unlimited.err;
@@ -72,7 +73,7 @@ TEST(ThreadLimit, CliGoesOnWithTheThreadsItGets) {
             SCOPED_TRACE(::testing::Message()
                          << args[0] << " " << args[1] << ", at most " << processes << " processes");
             const CliRun run =
-                RunCli({args, scratch.Path(), {}, [=] { return LimitProcesses(processes); }});
+                RunCli({args, scratch.Path(), {}, [=] { return LimitProcesses(processes); }, cli});
             ASSERT_NE(run.status, 125) << "the limit could not be set";
             EXPECT_EQ(run.status, 0);
             EXPECT_EQ(run.err, "");
