@@ -28,10 +28,10 @@ std::vector<jiami::SeedProbe> Probes(int count) {
 }
 
 // Arg: known blocks.
-template <jiami::BulkPath Path>
+template <jiami::BulkPath Path, jiami::SeedOrder Order>
 void BM_MatchSeeds(benchmark::State& state) {
     if (Path == jiami::BulkPath::Fast && !jiami::FastSeedPathSupported()) {
-        state.SkipWithError("no AVX-512 with VBMI and BITALG here");
+        state.SkipWithError("no AVX-512 with VBMI and GFNI here");
         return;
     }
     const std::vector<jiami::SeedProbe> probes = Probes(static_cast<int>(state.range(0)));
@@ -39,28 +39,40 @@ void BM_MatchSeeds(benchmark::State& state) {
     std::uint64_t first = 0;
     std::vector<jiami::SeedMatch> matches;
     for (auto _ : state) {
-        jiami::MatchSeeds(first, Seeds, probes, Path, matches);
+        jiami::MatchSeeds(first, Seeds, Order, probes, Path, matches);
         benchmark::DoNotOptimize(matches.data());
         first = (first + Seeds) % (std::uint64_t{1} << 32);
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * Seeds));
 }
-BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Portable>)
-    ->Name("BM_MatchSeeds_portable")
+BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Portable, jiami::SeedOrder::Value>)
+    ->Name("BM_MatchSeeds_portable_by_value")
     ->Arg(1)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Fast>)
-    ->Name("BM_MatchSeeds_fast")
+BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Fast, jiami::SeedOrder::Value>)
+    ->Name("BM_MatchSeeds_fast_by_value")
     ->Arg(1)
     ->Arg(4)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Portable, jiami::SeedOrder::Generator>)
+    ->Name("BM_MatchSeeds_portable_generator_order")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Fast, jiami::SeedOrder::Generator>)
+    ->Name("BM_MatchSeeds_fast_generator_order")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(8)
     ->Unit(benchmark::kMillisecond);
 
 // The whole search of 2^22 seeds with one known block (nothing found); Arg: threads (0: all).
 template <jiami::BulkPath Path>
 void BM_SearchKeys(benchmark::State& state) {
     if (Path == jiami::BulkPath::Fast && !jiami::FastSeedPathSupported()) {
-        state.SkipWithError("no AVX-512 with VBMI and BITALG here");
+        state.SkipWithError("no AVX-512 with VBMI and GFNI here");
         return;
     }
     const jiami::SeedProbe probe = Probes(1)[0];

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "cipher/seed_tables.h"
 
 namespace jiami {
 
@@ -110,7 +111,11 @@ struct KeySearchProgress {
 };
 
 struct KeySearchOptions {
+    // The range, of seeds by value or of positions in the generator's order (SeedAtPosition);
+    // the generator's order is the faster to search, and the whole range is every seed either
+    // way.
     SeedRange seeds;
+    SeedOrder order = SeedOrder::Value;
     unsigned threads = 0;  // 0: one per core
     // The implementation of the seed loop; by default the bulk path's (ActiveBulkPath).
     std::optional<BulkPath> path;
