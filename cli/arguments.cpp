@@ -116,8 +116,13 @@ const Option AllOptions[] = {
      [](Arguments& a, const std::string& v) {
          a.offset = WholeNumber(v, 0, UINT64_MAX, "offset");
      }},
-    {0, "seeds", "FROM-TO", "search only seeds FROM to TO, both included (default:\n0-4294967295)",
+    {0, "seeds", "FROM-TO", "search only seeds FROM to TO, both included",
      [](Arguments& a, const std::string& v) { a.seeds = v; }},
+    {0, "positions", "FROM-TO",
+     "search only the seeds at positions FROM to TO of the\n"
+     "generator's order (default: all, 0-4294967295), the\n"
+     "faster order to search",
+     [](Arguments& a, const std::string& v) { a.positions = v; }},
     {0, "part", "K/N",
      "search only part K of N equal parts of those seeds, to\n"
      "spread one search over many runs (K from 1 to N)",

@@ -181,7 +181,7 @@ const std::vector<Command> Commands = {
      "settings; what crack prints is what it found in the files given.",
      {"KNOWN", "CIPHER"},
      1,
-     {"demo", "offset", "seeds", "part", "write-settings", "json", "quiet", "threads"},
+     {"demo", "offset", "seeds", "positions", "part", "write-settings", "json", "quiet", "threads"},
      RunCrackCommand},
 };
 
@@ -409,6 +409,7 @@ void RunCrackCommand(const Arguments& a) {
     request.options.demo = a.demo;
     request.options.offset = a.offset;
     request.options.seeds = a.seeds;
+    request.options.positions = a.positions;
     request.options.part = a.part;
     request.options.writeSettings = a.writeSettings;
     request.operands = a.operands;

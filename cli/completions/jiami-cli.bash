@@ -6,7 +6,7 @@ _jiami_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="encrypt decrypt demo trace avalanche key patterns sbox compare mirror crack"
     local valued="-s --settings -t --threads -i --index --text -n --samples -r --rounds
-                  -o --offset --seeds --part --write-settings --index2 --settings2 -m --mode"
+                  -o --offset --seeds --positions --part --write-settings --index2 --settings2 -m --mode"
     local command="" i w
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
@@ -32,7 +32,7 @@ _jiami_cli() {
             return
             ;;
         -t | --threads | -i | --index | --index2 | --text | -n | --samples | -o | --offset | \
-            --seeds | --part)
+            --seeds | --positions | --part)
             COMPREPLY=()
             return
             ;;
@@ -49,11 +49,11 @@ _jiami_cli() {
         patterns) options="-m --mode -r --rounds --json -s --settings" ;;
         compare) options="-d --decrypt -i --index --index2 --settings2 --json -s --settings" ;;
         mirror) options="-i --index --text --json -s --settings" ;;
-        crack) options="--demo -o --offset --seeds --part --write-settings --json -q --quiet
+        crack) options="--demo -o --offset --seeds --positions --part --write-settings --json -q --quiet
                         -t --threads" ;;
         *) options="--version -p --pad -f --force -q --quiet -t --threads -s --settings
                     -d --decrypt -i --index --text --json -n --samples -r --rounds
-                    --index2 --settings2 -m --mode --demo -o --offset --seeds --part
+                    --index2 --settings2 -m --mode --demo -o --offset --seeds --positions --part
                     --write-settings" ;;
     esac
     if [[ $cur == -* ]]; then

@@ -37,6 +37,7 @@ complete -c jiami-cli -n "__fish_seen_subcommand_from trace avalanche key patter
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l demo -d 'the known text is the demonstration text at the end of CIPHER'
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -s o -l offset -x -d 'the block of CIPHER where KNOWN starts'
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l seeds -x -d 'search only seeds FROM to TO'
+complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l positions -x -d "search only the seeds at positions FROM to TO of the generator's order"
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l part -x -d 'search only part K of N equal parts of the seeds'
 complete -c jiami-cli -n "__fish_seen_subcommand_from crack" -l write-settings -r -F -d 'write the key found to a new settings file'
 

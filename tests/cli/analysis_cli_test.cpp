@@ -84,7 +84,8 @@ TEST_F(AnalysisCliTest, EachCommandHasItsOwnHelp) {
         {"patterns", "Usage: jiami-cli patterns [-m MODE] [-r R] [--json] [-s FILE] FILE"},
         // Longer than 80 columns: broken between its words, under the first option.
         {"crack",
-         "Usage: jiami-cli crack [--demo] [-o BLOCK] [--seeds FROM-TO] [--part K/N]\n"
+         "Usage: jiami-cli crack [--demo] [-o BLOCK] [--seeds FROM-TO]\n"
+         "                       [--positions FROM-TO] [--part K/N]\n"
          "                       [--write-settings FILE] [--json] [-q] [-t N] KNOWN"},
     };
     for (const auto& [command, usage] : rows) {

@@ -97,6 +97,7 @@ TEST_F(ArgumentsTest, EveryOptionCountsWhereverItStands) {
         {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--offset=5"}, 1},
         {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--demo"}, 2},
         {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--part", "11/20"}, 2},
+        {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--positions", "0-9"}, 2},
         {{"crack", "--seeds=0-9", "in16", "cipher"}, {"--write-settings", "other.conf"}, 1},
         {{"crack", "--seeds=0-9", "in16", "cipher"}, {"-t", "0"}, 2},
         {{"crack", "--seeds=0-9", "in16", "cipher"}, {"-s", "other.conf"}, 2},

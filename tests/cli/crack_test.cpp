@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cipher/cipher.h"
+#include "cipher/seed_tables.h"
 #include "cli_runner.h"
 #include "commands/commands.h"
 #include "commands/text_buffer.h"
@@ -108,11 +109,31 @@ TEST_F(CrackTest, TextReportNamesTheKeyTheSeedsAndTheCheck) {
     EXPECT_EQ(run.status, 0) << run.err;
     for (const char* part :
          {"key found: seed 123456789, schedule 3141592\n",
-          "seeds searched: 301 of 301 (123456639 to 123456939) in ", " seeds/s on ",
+          "seeds searched: 301 of 301 (seeds 123456639 to 123456939) in ", " seeds/s on ",
           "verified: the key turns CIPHER into the known text\n"}) {
         EXPECT_NE(run.out.find(part), std::string::npos) << part << "\n" << run.out;
     }
     EXPECT_EQ(run.err, "");
+
+    // A range of positions in the generator's order, named as such: the seed at position 4100
+    // found there, and the one above not.
+    const CliRun byPosition = Run({"crack", "--positions", "4000-4300", "plain", "cipher"});
+    const std::string planted = KeyFile("planted.conf", SeedAtPosition(4100), "3141592");
+    ASSERT_EQ(Run({"encrypt", "-s", planted, "plain", "cipher2"}).status, 0);
+    const CliRun found = Run({"crack", "--positions", "4000-4300", "plain", "cipher2"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    for (const std::string& part :
+         {"key found: seed " + std::to_string(SeedAtPosition(4100)) + ", schedule 3141592\n",
+          std::string("seeds searched: 301 of 301 (the seeds at positions 4000 to 4300 of the "
+                      "generator's order) in ")}) {
+        EXPECT_NE(found.out.find(part), std::string::npos) << part << "\n" << found.out;
+    }
+    // Not there: the message names the positions.
+    EXPECT_EQ(byPosition.status, 1);
+    EXPECT_NE(byPosition.err.find("no key fits the known text in the seeds at positions 4000 to "
+                                  "4300 of the generator's order"),
+              std::string::npos)
+        << byPosition.err;
 }
 
 // Fragments: at an offset, covering fewer than seven classes (the others unknown), parts of
@@ -157,29 +178,40 @@ TEST_F(CrackTest, KnownFragmentsGiveTheDigitsTheyCover) {
 }
 
 // The parts of a search, each its own run as a scheduler would start them, together find
-// what the whole search finds, and search every seed once.
+// what the whole search finds, and search every seed once: of seeds by value and of positions
+// in the generator's order.
 TEST_F(CrackTest, PartsTogetherEqualTheWholeSearch) {
     const std::string plain = RandomBytes(8 * 7, 13);
     WriteFile(Path("plain"), plain);
-    ASSERT_EQ(Run({"encrypt", "-s", KeyFile("a.conf", 1000u, "5555555"), "plain", "a"}).status, 0);
-    const std::string range = "900-1099";
-    const Json whole = Parsed(Run({"crack", "--json", "--seeds", range, "plain", "a"}));
-    ASSERT_EQ(whole["candidates"].array.size(), 1u);
-    double searched = 0;
-    std::vector<double> seeds;
-    for (int k = 1; k <= 4; ++k) {
-        const std::string part = std::to_string(k) + "/4";
-        SCOPED_TRACE(part);
-        const CliRun run = Run({"crack", "--json", "--seeds", range, "--part", part, "plain", "a"});
-        const Json j = Parsed(run, run.status == 0 ? 0 : 1);
-        searched += j["seedsSearched"].number;
-        for (const Json& c : j["candidates"].array) {
-            seeds.push_back(c["seed"].number);
-            EXPECT_EQ(c["schedule"].string, "5555555");
+    struct Row {
+        std::string option;
+        std::uint32_t seed;  // planted at 1000 in the range's order
+    };
+    for (const Row& row : {Row{"--seeds", 1000u}, Row{"--positions", SeedAtPosition(1000)}}) {
+        SCOPED_TRACE(row.option);
+        ASSERT_EQ(
+            Run({"encrypt", "-s", KeyFile("a.conf", row.seed, "5555555"), "plain", "a"}).status, 0);
+        const std::string range = "900-1099";
+        const Json whole = Parsed(Run({"crack", "--json", row.option, range, "plain", "a"}));
+        ASSERT_EQ(whole["candidates"].array.size(), 1u);
+        EXPECT_EQ(whole["seed"].number, row.seed);
+        double searched = 0;
+        std::vector<double> seeds;
+        for (int k = 1; k <= 4; ++k) {
+            const std::string part = std::to_string(k) + "/4";
+            SCOPED_TRACE(part);
+            const CliRun run =
+                Run({"crack", "--json", row.option, range, "--part", part, "plain", "a"});
+            const Json j = Parsed(run, run.status == 0 ? 0 : 1);
+            searched += j["seedsSearched"].number;
+            for (const Json& c : j["candidates"].array) {
+                seeds.push_back(c["seed"].number);
+                EXPECT_EQ(c["schedule"].string, "5555555");
+            }
         }
+        EXPECT_EQ(searched, 200);
+        EXPECT_EQ(seeds, std::vector<double>{whole["seed"].number});
     }
-    EXPECT_EQ(searched, 200);
-    EXPECT_EQ(seeds, std::vector<double>{whole["seed"].number});
 }
 
 // The settings written decrypt CIPHER; never over an existing file, never a key not whole.
@@ -239,6 +271,9 @@ TEST_F(CrackTest, BadCommandLinesExitWithStatus2) {
         {{"crack", "--part", "4/3", "known", "cipher"}, "'4/3'"},
         {{"crack", "--part", "3", "known", "cipher"}, "'3'"},
         {{"crack", "--seeds", "1-2", "--part", "1/3", "known", "cipher"}, "more parts than"},
+        {{"crack", "--positions", "9-8", "known", "cipher"}, "--positions needs FROM-TO"},
+        {{"crack", "--seeds", "1-2", "--positions", "1-2", "known", "cipher"},
+         "--seeds cannot be used with --positions"},
         {{"crack", "--offset", "x", "known", "cipher"}, "'x'"},
         {{"crack", "--settings", "x", "known", "cipher"}, "--settings cannot be used with crack"},
     };
@@ -254,29 +289,46 @@ TEST_F(CrackTest, BadCommandLinesExitWithStatus2) {
     EXPECT_NE(missing.err.find("missing: File not found"), std::string::npos) << missing.err;
 }
 
-// Ctrl-C in the middle of a search of every seed: it stops at once, says how far it got, and
-// the signal ends the process.
+// Ctrl-C in the middle of a long search: it stops at once, says how far it got and how to go
+// on, in the range's own terms, and the signal ends the process.
 TEST_F(CrackTest, InterruptStopsTheSearchAndSaysHowFarItGot) {
     WriteFile(Path("plain"), RandomBytes(16, 15));
     WriteFile(Path("cipher"), RandomBytes(16, 16));
-    const CliRun run =
-        RunChild({.argv = {JIAMI_CLI, "crack", "--seeds", "1000-4294967295", "plain", "cipher"},
-                  .cwd = dir_,
-                  .home = dir_,
-                  .beforeExec = [] {
-                      // A helper that interrupts the search a second after it starts.
-                      const pid_t parent = ::getpid();
-                      if (::fork() == 0) {
-                          ::usleep(1'000'000);
-                          ::kill(parent, SIGINT);
-                          ::_exit(0);
-                      }
-                      return true;
-                  }});
-    EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
-    EXPECT_NE(run.err.find("jiami-cli: crack stopped after "), std::string::npos) << run.err;
-    EXPECT_NE(run.out.find("stopped: every seed below "), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("--seeds "), std::string::npos) << run.out;
+    struct Row {
+        std::vector<std::string> range;
+        std::string stopped;
+    };
+    const Row rows[] = {
+        {{"--seeds", "1000-4294967295"}, "stopped: every seed below "},
+        {{}, "stopped: every position below "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.stopped);
+        std::vector<std::string> argv = {JIAMI_CLI, "crack"};
+        argv.insert(argv.end(), row.range.begin(), row.range.end());
+        argv.insert(argv.end(), {"plain", "cipher"});
+        const CliRun run = RunChild({.argv = argv, .cwd = dir_, .home = dir_, .beforeExec = [] {
+                                         // A helper that interrupts the search a second after
+                                         // it starts.
+                                         const pid_t parent = ::getpid();
+                                         if (::fork() == 0) {
+                                             ::usleep(1'000'000);
+                                             ::kill(parent, SIGINT);
+                                             ::_exit(0);
+                                         }
+                                         return true;
+                                     }});
+        EXPECT_EQ(run.status, 128 + SIGINT) << run.err;
+        EXPECT_NE(run.err.find("jiami-cli: crack stopped after "), std::string::npos) << run.err;
+        const std::size_t at = run.out.find(row.stopped);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        // "... below N was searched; --OPTION N-4294967295 searches the rest"
+        const std::size_t below = at + row.stopped.size();
+        const std::string n = run.out.substr(below, run.out.find(' ', below) - below);
+        const std::string option = row.range.empty() ? "--positions " : "--seeds ";
+        EXPECT_NE(run.out.find(option + n + "-4294967295 searches the rest"), std::string::npos)
+            << run.out;
+    }
 }
 
 }  // namespace

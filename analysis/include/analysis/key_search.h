@@ -128,8 +128,9 @@ struct KeySearchOptions {
 struct KeySearchResult {
     // Every key that fits a guess, by seed, then guess, then schedule.
     std::vector<CandidateKey> candidates;
-    SeedRange seeds;                  // the range asked for
-    std::uint64_t seedsSearched = 0;  // all of the range, unless cancelled
+    SeedRange seeds;                     // the range asked for
+    SeedOrder order = SeedOrder::Value;  // and its order
+    std::uint64_t seedsSearched = 0;     // all of the range, unless cancelled
     // Every seed from seeds.first up to this one (excluded) was searched; after a cancel the
     // rest of the range is what is left to search.
     std::uint64_t searchedUpTo = 0;

@@ -49,10 +49,11 @@ struct Arguments {
     std::optional<std::uint64_t> index2;             // compare: BLOCK2's index (default: BLOCK's)
     std::optional<std::filesystem::path> settings2;  // compare: BLOCK2's key (default: BLOCK's)
     std::optional<CipherMode> mode;                  // patterns: encrypt FILE in this mode first
-    bool demo = false;                 // crack's known text: the window's demonstration text
-    std::uint64_t offset = 0;          // the block of CIPHER where KNOWN starts
-    std::optional<std::string> seeds;  // "FROM-TO", checked by crack
-    std::optional<std::string> part;   // "K/N", checked by crack
+    bool demo = false;                     // crack's known text: the window's demonstration text
+    std::uint64_t offset = 0;              // the block of CIPHER where KNOWN starts
+    std::optional<std::string> seeds;      // "FROM-TO", checked by crack
+    std::optional<std::string> positions;  // "FROM-TO", checked by crack
+    std::optional<std::string> part;       // "K/N", checked by crack
     std::optional<std::filesystem::path> writeSettings;
     std::vector<std::string> operands;
 };

@@ -19,10 +19,11 @@ namespace jiami {
 
 // What the command line says.
 struct CrackOptions {
-    bool demo = false;                 // the known text: the window's demonstration text
-    std::uint64_t offset = 0;          // the block of CIPHER where KNOWN starts
-    std::optional<std::string> seeds;  // "FROM-TO", both included
-    std::optional<std::string> part;   // "K/N"
+    bool demo = false;                     // the known text: the window's demonstration text
+    std::uint64_t offset = 0;              // the block of CIPHER where KNOWN starts
+    std::optional<std::string> seeds;      // "FROM-TO", both included
+    std::optional<std::string> positions;  // "FROM-TO", in the generator's order
+    std::optional<std::string> part;       // "K/N"
     std::optional<std::filesystem::path> writeSettings;
 };
 
@@ -34,9 +35,14 @@ struct CrackRequest {
     bool quiet = false;
 };
 
-// The seeds to search: --seeds FROM-TO (default all), then part K of N of them. Raises
-// ArgumentError for a range or part that is not one.
-SeedRange CrackSeeds(const CrackOptions& options);
+// The seeds to search: --seeds FROM-TO by value, or else the seeds at --positions FROM-TO of
+// the generator's order (default all, the faster order to search), then part K of N of them.
+// Raises ArgumentError for a range or part that is not one.
+struct CrackSeedRange {
+    SeedRange range;
+    SeedOrder order = SeedOrder::Generator;
+};
+CrackSeedRange CrackSeeds(const CrackOptions& options);
 
 // The most bytes of KNOWN used: enough blocks to decide every digit many times over.
 inline constexpr std::size_t MaxKnownBytes = 4096;
