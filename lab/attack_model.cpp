@@ -55,7 +55,8 @@ AttackSecret DrawAttackSecret(int rangeBits, std::mt19937_64& random) {
     const std::uint64_t size = std::uint64_t{1} << rangeBits;
     secret.range.first = (random() & 0xFFFFFFFFu) / size * size;
     secret.range.last = secret.range.first + size - 1;
-    secret.key.seed = static_cast<std::uint32_t>(secret.range.first + random() % size);
+    secret.position = secret.range.first + random() % size;
+    secret.key.seed = SeedAtPosition(secret.position);
     for (int& digit : secret.key.RoundSchedule) {
         digit = static_cast<int>(random() % 10);
     }
@@ -75,6 +76,7 @@ std::string DemonstrationPlaintext() {
 
 KeySearchResult SearchAttack(const AttackCase& attack, KeySearchOptions options) {
     options.seeds = attack.range;
+    options.order = SeedOrder::Generator;
     return SearchKeys(attack.guesses, options);
 }
 
@@ -93,7 +95,8 @@ AttackModel::AttackModel(AttackSecret secret, std::string plaintext, KnownPlaint
 }
 
 void AttackModel::Finish(KeySearchResult result) {
-    if (result.seeds.first != Range().first || result.seeds.last != Range().last) {
+    if (result.seeds.first != Range().first || result.seeds.last != Range().last ||
+        result.order != SeedOrder::Generator) {
         return;
     }
     revealed_ = revealed_ || !result.cancelled;

@@ -409,18 +409,20 @@ void AttackView::ShowCase() {
     const SeedRange& range = model_->Range();
     if (range.Size() == std::uint64_t{1} << FullSeedBits) {
         range_->setText(QStringLiteral(
-            "秘密密钥: 随机种子 (0 到 4294967295 中任意一个) 和随机轮数表, 都隐藏. 搜索全部 2^32 "
-            "个种子, 整台机器也要几分钟, 旁边按测得的速度给出时间 (the secret key: a random seed, "
-            "any of all 2^32, and a random schedule, both hidden. The search covers every seed: "
-            "minutes of a whole machine; beside, the time at the rate measured)."));
+            "秘密密钥: 随机种子 (0 到 4294967295 中任意一个) 和随机轮数表, 都隐藏. 搜索用整台机器"
+            "的全部核心覆盖全部 2^32 个种子, 旁边按测得的速度给出时间 (the secret key: a random "
+            "seed, any of all 2^32, and a random schedule, both hidden. The search covers every "
+            "seed on all of the machine's cores; beside, the time at the rate measured)."));
     } else {
         const int bits = static_cast<int>(std::log2(static_cast<double>(range.Size())));
         range_->setText(
             QStringLiteral(
-                "演示: 秘密种子是在 %1 到 %2 (2^%3 个种子, 全部的 1/%4) 中随机抽取的, 搜索只覆盖这"
-                "个范围; 轮数表随机, 都隐藏 (demonstration: the secret seed was drawn at random "
-                "from seeds %1 to %2, 2^%3 seeds, 1/%4 of them all, and the search covers that "
-                "range only; the schedule is random; both hidden).")
+                "演示: 秘密种子是从生成器序列的第 %1 到第 %2 个位置 (2^%3 个种子, 全部的 1/%4) 中"
+                "随机抽取的, 搜索只覆盖这个范围; 轮数表随机, 都隐藏 (demonstration: the secret "
+                "seed "
+                "was drawn at random from the seeds at positions %1 to %2 of the generator's "
+                "order, 2^%3 seeds, 1/%4 of them all, and the search covers that range only; the "
+                "schedule is random; both hidden).")
                 .arg(Number(range.first), Number(range.last))
                 .arg(bits)
                 .arg(Number((std::uint64_t{1} << FullSeedBits) / range.Size())));
@@ -599,6 +601,11 @@ void AttackView::ShowWhy() {
         "is d mod 7): 每个种子只试一次, 一次得到全部十种轮数, 然后每类试 10 个数字 (each seed is "
         "tried once, all ten round counts in one pass, then ten digits per class): 2^32 个种子 "
         "seeds + 70 次试验 trials ≈ 4.3 × 10^9.\n\n"
+        "种子按生成器自己的序列去试 (the seeds are tried in the generator's own order): 一个种子"
+        "的表来自它后面的 804 步, 往后两步的种子用其中的 802 步, 所以它的表只差四次交换, 不必从"
+        "头做 402 次 (a seed's tables come from the generator's next 804 steps; the seed two "
+        "steps on shares 802 of them, so its tables differ by four swaps instead of being made "
+        "from scratch with 402).\n\n"
         "已知的明文 (the known plaintext): 窗口的 加密 在每个明文末尾加上同一段示范文本, 约 100 "
         "字节, 覆盖全部 7 类 (the window's 加密 ends every plaintext with the same demonstration "
         "text: about 100 bytes, all seven classes).\n\n");

@@ -42,10 +42,12 @@ CipherKey Key(std::uint32_t seed, const char* schedule) {
     return key;
 }
 
-// About `size` seeds around `seed`, within 0 .. 2^32 - 1.
-SeedRange Around(std::uint32_t seed, std::uint64_t size) {
-    const std::uint64_t first = seed > size / 2 ? seed - size / 2 : 0;
-    return {first, std::min<std::uint64_t>(first + size - 1, 0xFFFFFFFFu)};
+// The secret `key` with the seed at `position` of the generator's order, and about `size`
+// positions around it, within 0 .. 2^32 - 1.
+AttackSecret Around(CipherKey key, std::uint64_t position, std::uint64_t size) {
+    key.seed = SeedAtPosition(position);
+    const std::uint64_t first = position > size / 2 ? position - size / 2 : 0;
+    return {key, {first, std::min<std::uint64_t>(first + size - 1, 0xFFFFFFFFu)}, position};
 }
 
 // On two threads, or on every core (0).
@@ -115,7 +117,7 @@ class AttackViewTest : public QObject {
 // ---------------------------------------------------------------- the model
 
 void AttackViewTest::findsThePlantedSecret_data() {
-    QTest::addColumn<quint32>("seed");
+    QTest::addColumn<quint32>("position");  // of the secret seed, in the generator's order
     QTest::addColumn<QString>("schedule");
     QTest::addColumn<QByteArray>("plaintext");
     QTest::addColumn<KnownPlaintext>("known");
@@ -128,8 +130,8 @@ void AttackViewTest::findsThePlantedSecret_data() {
         << 2718281828u << "3141592" << demo << end << "3141592";
     QTest::newRow("demonstration, zeros and nines")
         << 123456u << "0090000" << demo << end << "0090000";
-    QTest::newRow("demonstration, seed 0") << 0u << "9999999" << demo << end << "9999999";
-    QTest::newRow("demonstration, seed 2^32-1")
+    QTest::newRow("demonstration, position 0") << 0u << "9999999" << demo << end << "9999999";
+    QTest::newRow("demonstration, position 2^32-1")
         << 4294967295u << "5000005" << demo << end << "5000005";
     // Typed text before the demonstration text: the window's yf.txt after any edit. Each
     // length mod 8 gives another padding.
@@ -149,13 +151,14 @@ void AttackViewTest::findsThePlantedSecret_data() {
 }
 
 void AttackViewTest::findsThePlantedSecret() {
-    QFETCH(quint32, seed);
+    QFETCH(quint32, position);
     QFETCH(QString, schedule);
     QFETCH(QByteArray, plaintext);
     QFETCH(KnownPlaintext, known);
     QFETCH(QString, learned);
-    const CipherKey key = Key(seed, schedule.toLatin1().constData());
-    AttackModel model({key, Around(seed, 4096)}, plaintext.toStdString(), known);
+    const AttackSecret secret = Around(Key(0, schedule.toLatin1().constData()), position, 4096);
+    const std::uint32_t seed = secret.key.seed;
+    AttackModel model(secret, plaintext.toStdString(), known);
     QCOMPARE(model.Ciphertext().size(), static_cast<std::size_t>(plaintext.size()));
     QVERIFY(model.Ciphertext() != model.Plaintext());
 
@@ -193,9 +196,9 @@ void AttackViewTest::refusesWhatHoldsNothingToSearch() {
 }
 
 void AttackViewTest::keepsTheSecretUntilASearchEnds() {
-    const CipherKey key = Key(777777, "4444444");
-    AttackModel model({key, Around(777777, 4096)}, DemonstrationPlaintext(),
-                      KnownPlaintext::DemonstrationAtEnd);
+    const AttackSecret secret = Around(Key(0, "4444444"), 777777, 4096);
+    const CipherKey key = secret.key;
+    AttackModel model(secret, DemonstrationPlaintext(), KnownPlaintext::DemonstrationAtEnd);
     QVERIFY(!model.RevealedSecret());
 
     // A search cancelled before its end: the secret stays.
@@ -205,9 +208,14 @@ void AttackViewTest::keepsTheSecretUntilASearchEnds() {
     QVERIFY(!model.RevealedSecret());
     QVERIFY(model.FoundSecret() == nullptr);
 
-    // A finished search of another range says nothing of this one.
+    // A finished search of another range says nothing of this one, nor one of the same numbers
+    // taken as seeds by value.
     KeySearchOptions options;
     options.seeds = {0, 99};
+    model.Finish(SearchKeys(model.Case()->guesses, options));
+    QVERIFY(model.Result()->cancelled);
+    QVERIFY(!model.RevealedSecret());
+    options.seeds = model.Range();
     model.Finish(SearchKeys(model.Case()->guesses, options));
     QVERIFY(model.Result()->cancelled);
     QVERIFY(!model.RevealedSecret());
@@ -217,8 +225,7 @@ void AttackViewTest::keepsTheSecretUntilASearchEnds() {
     QCOMPARE(model.RevealedSecret()->RoundSchedule, key.RoundSchedule);
 
     // The demonstration text looked for where it is not: the whole range fits no key.
-    AttackModel wrong({key, Around(777777, 4096)}, std::string(96, 'x'),
-                      KnownPlaintext::DemonstrationAtEnd);
+    AttackModel wrong(secret, std::string(96, 'x'), KnownPlaintext::DemonstrationAtEnd);
     wrong.Finish(Search(wrong));
     QVERIFY(wrong.Result()->candidates.empty());
     QVERIFY(wrong.RevealedSecret());
@@ -233,7 +240,8 @@ void AttackViewTest::drawsTheSecretWithinItsRange() {
             QCOMPARE(secret.range.Size(), std::uint64_t{1} << bits);
             QCOMPARE(secret.range.first % secret.range.Size(), std::uint64_t{0});
             QVERIFY(secret.range.last <= 0xFFFFFFFFu);
-            QVERIFY(secret.key.seed >= secret.range.first && secret.key.seed <= secret.range.last);
+            QVERIFY(secret.position >= secret.range.first && secret.position <= secret.range.last);
+            QCOMPARE(secret.key.seed, SeedAtPosition(secret.position));
             for (int digit : secret.key.RoundSchedule) {
                 QVERIFY(digit >= 0 && digit <= 9);
             }

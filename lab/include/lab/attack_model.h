@@ -3,9 +3,11 @@
 // and what an attacker knows of that plaintext; the search over the seeds for the key, and the
 // secret kept back until a search of its whole range has ended.
 //
-// A full search covers all 2^32 seeds, about a minute of a whole 15-core machine. So a secret
-// may also be drawn within a smaller range, an aligned block of 2^24, 2^26 or 2^28 seeds that
-// the view names, and the search then covers that block, so that a class sees it end.
+// The search runs through the seeds in the generator's order (SeedAtPosition), the faster one;
+// a full search covers all 2^32 of them, half a minute of a 15-core machine with AVX-512 and
+// far longer elsewhere. So a secret may also be drawn within a smaller range, an aligned block
+// of 2^24, 2^26 or 2^28 positions that the view names, and the search then covers that block,
+// so that a class sees it end.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +24,17 @@ namespace jiami {
 
 inline constexpr int FullSeedBits = 32;
 
-// The secret key and the seeds the search covers, the secret's seed among them.
+// The secret key and the positions of the seeds the search covers, in the generator's order,
+// the secret's seed among them.
 struct AttackSecret {
     CipherKey key;
     SeedRange range;
+    std::uint64_t position = 0;  // the secret seed's
 };
 
 // A secret drawn from `random`: each schedule digit 0 to 9, the range an aligned block of
-// 2^rangeBits seeds (all seeds for 32), the seed anywhere in it. Throws std::invalid_argument
-// for rangeBits outside 1..32.
+// 2^rangeBits positions (all seeds for 32), the seed at any position in it. Throws
+// std::invalid_argument for rangeBits outside 1..32.
 AttackSecret DrawAttackSecret(int rangeBits, std::mt19937_64& random);
 
 // What the attacker knows of the plaintext.
@@ -55,13 +59,14 @@ std::string DemonstrationPlaintext();
 // The ciphertext and the known text: all that a search reads. Never changed once made, so that
 // a search on another thread can hold it while the view makes the next.
 struct AttackCase {
-    SeedRange range;
+    SeedRange range;         // positions in the generator's order
     std::string ciphertext;  // the plaintext's whole blocks encrypted, block i with index i
     KnownPlaintext known = KnownPlaintext::DemonstrationAtEnd;
     std::vector<KnownText> guesses;  // what is known, one guess per padding where it varies
 };
 
-// Searches the case's range for keys that fit its guesses; `options.seeds` is set to it.
+// Searches the case's range for keys that fit its guesses; `options.seeds` and
+// `options.order` are set to it.
 KeySearchResult SearchAttack(const AttackCase& attack, KeySearchOptions options);
 
 class AttackModel {
@@ -77,7 +82,7 @@ class AttackModel {
     const std::string& Ciphertext() const noexcept { return case_->ciphertext; }
 
     // Takes a search's result. The secret is revealed once a search of the whole range ended
-    // without being cancelled; a result for another range is ignored.
+    // without being cancelled; a result for another range (or order) is ignored.
     void Finish(KeySearchResult result);
     const std::optional<KeySearchResult>& Result() const noexcept { return result_; }
 
