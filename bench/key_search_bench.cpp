@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Speed of the key search: the seed loop on one core, each implementation on its own
-// (`portable`, `fast` in the names), with one and with four known blocks; and the whole search
-// on every core. Items are seeds: items_per_second is seeds per second.
+// (`portable`, `fast` in the names), by value (each seed's tables drawn from scratch) and in the
+// generator's order (each from the one before), with one, four and eight known blocks; and the
+// whole search on every core. Items are seeds: items_per_second is seeds per second.
 // Run: build/bench/key_search_bench
 #include <benchmark/benchmark.h>
 
@@ -69,7 +70,7 @@ BENCHMARK(BM_MatchSeeds<jiami::BulkPath::Fast, jiami::SeedOrder::Generator>)
     ->Unit(benchmark::kMillisecond);
 
 // The whole search of 2^22 seeds with one known block (nothing found); Arg: threads (0: all).
-template <jiami::BulkPath Path>
+template <jiami::BulkPath Path, jiami::SeedOrder Order>
 void BM_SearchKeys(benchmark::State& state) {
     if (Path == jiami::BulkPath::Fast && !jiami::FastSeedPathSupported()) {
         state.SkipWithError("no AVX-512 with VBMI and GFNI here");
@@ -81,6 +82,7 @@ void BM_SearchKeys(benchmark::State& state) {
         jiami::MakeKnownText("known", known, 0, {0, probe.ciphertext})};
     jiami::KeySearchOptions options;
     options.seeds = {0, (1u << 22) - 1};
+    options.order = Order;
     options.threads = static_cast<unsigned>(state.range(0));
     options.path = Path;
     unsigned threads = 0;
@@ -92,13 +94,18 @@ void BM_SearchKeys(benchmark::State& state) {
     state.counters["threads"] = threads;
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * options.seeds.Size()));
 }
-BENCHMARK(BM_SearchKeys<jiami::BulkPath::Portable>)
-    ->Name("BM_SearchKeys_portable")
+BENCHMARK(BM_SearchKeys<jiami::BulkPath::Portable, jiami::SeedOrder::Generator>)
+    ->Name("BM_SearchKeys_portable_generator_order")
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(BM_SearchKeys<jiami::BulkPath::Fast>)
-    ->Name("BM_SearchKeys_fast")
+BENCHMARK(BM_SearchKeys<jiami::BulkPath::Fast, jiami::SeedOrder::Value>)
+    ->Name("BM_SearchKeys_fast_by_value")
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_SearchKeys<jiami::BulkPath::Fast, jiami::SeedOrder::Generator>)
+    ->Name("BM_SearchKeys_fast_generator_order")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
