@@ -268,8 +268,13 @@ AtomicFile::AtomicFile(std::filesystem::path target, Flush flush, std::filesyste
         Fail(EISDIR);
     }
     struct stat st;
-    if (::lstat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        Fail(EISDIR);
+    if (::lstat(target_.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            Fail(EISDIR);
+        }
+        if (S_ISREG(st.st_mode)) {
+            ReleaseCachedTarget(st.st_dev, st.st_ino);
+        }
     }
     // An anonymous file is linked in through /proc/self/fd where the kernel does not link it
     // by descriptor alone; without /proc, a named file is the safer choice.
@@ -285,6 +290,27 @@ AtomicFile::AtomicFile(std::filesystem::path target, Flush flush, std::filesyste
     // The file system has no anonymous files (EOPNOTSUPP), or the folder cannot be used at
     // all: the named file then gives the error.
     CreateNamedTemporary();
+}
+
+// The file being replaced keeps its cached pages until the rename, though nothing reads them
+// after it; written back already, they are let go now, so that the new file's pages can take
+// their place in memory instead of memory not touched for a while (which a virtual machine's
+// host may have to hand back first: writing 2 GiB over a cached 2 GiB file measured two to six
+// times as long, nearly all of it the kernel's copy into fresh pages). Only the cache: the
+// file itself is unchanged until the rename.
+// `device` and `inode` are those of the regular file lstat found at the target: only that one
+// is let go.
+void AtomicFile::ReleaseCachedTarget(std::uint64_t device, std::uint64_t inode) const {
+    const int fd =
+        ::open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_dev == device && st.st_ino == inode) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    }
+    ::close(fd);
 }
 
 void AtomicFile::CreateNamedTemporary() {

@@ -118,6 +118,7 @@ class AtomicFile final : public Output {
     bool Anonymous() const noexcept { return anonymous_; }
 
   private:
+    void ReleaseCachedTarget(std::uint64_t device, std::uint64_t inode) const;
     void CreateNamedTemporary();
     void SettleAttributes();
     void LinkIn();
