@@ -96,19 +96,9 @@ bool Avx512Supported() {
 
 namespace {
 
-// The block bytes as bit matrices: data byte k of each lane is the unit vector of bit k.
-constexpr std::uint64_t UnitBytes = 0x8040201008040201ull;
-// The same, bit 7-k in byte k: undoes the bit reversal on the way out.
+// The block bytes as bit matrices with UnitBytes; ReversedUnitBytes, bit 7-k in byte k, undoes
+// the bit reversal on the way out.
 constexpr std::uint64_t ReversedUnitBytes = 0x0102040810204080ull;
-
-// Within each lane of eight blocks: byte 8i+l takes byte 8l+i (its own inverse).
-JIAMI_AVX512_INLINE __m512i ByteTransposeIndex() {
-    alignas(64) static constexpr std::uint8_t index[64] = {
-        0,  8,  16, 24, 32, 40, 48, 56, 1,  9,  17, 25, 33, 41, 49, 57, 2,  10, 18, 26, 34, 42,
-        50, 58, 3,  11, 19, 27, 35, 43, 51, 59, 4,  12, 20, 28, 36, 44, 52, 60, 5,  13, 21, 29,
-        37, 45, 53, 61, 6,  14, 22, 30, 38, 46, 54, 62, 7,  15, 23, 31, 39, 47, 55, 63};
-    return _mm512_load_si512(index);
-}
 
 // r[a] qword i  <->  r[i] qword a.
 JIAMI_AVX512_INLINE void TransposeQwords(__m512i (&r)[8]) {
@@ -188,7 +178,7 @@ JIAMI_AVX512_INLINE void SubstituteAll(const SubstitutionRegisters& s, __m512i (
 // 64 transposed blocks (8 registers of 8 blocks each) through `rounds` substitutions.
 JIAMI_AVX512_INLINE void TransformGroup(const Avx512Direction& t, const SubstitutionRegisters& s,
                                         int rounds, __m512i (&blocks)[8]) {
-    const __m512i byteIndex = ByteTransposeIndex();
+    const __m512i byteIndex = _mm512_load_si512(TransposedByteIndex);
     __m512i y[8];
 #pragma GCC unroll 8
     for (int a = 0; a < 8; ++a) {
