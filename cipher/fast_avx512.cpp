@@ -16,22 +16,8 @@
 
 #include <cstring>
 
+#include "cipher/avx512.h"
 #include "cipher/bit_matrix.h"
-
-#if defined(__x86_64__) && defined(__GNUC__)
-// GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined register.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#ifndef __clang__
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#pragma GCC diagnostic pop
-#define JIAMI_HAVE_AVX512_PATH 1
-#define JIAMI_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni")))
-#define JIAMI_AVX512_INLINE \
-    __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"), always_inline)) inline
-#endif
 
 namespace jiami {
 
@@ -83,7 +69,7 @@ void CompileAvx512Direction(const std::uint8_t (&substitution)[256],
     }
 }
 
-#ifdef JIAMI_HAVE_AVX512_PATH
+#ifdef JIAMI_HAVE_AVX512
 
 bool Avx512Supported() {
     static const bool supported = [] {
@@ -126,18 +112,6 @@ JIAMI_AVX512_INLINE void TransposeQwords(__m512i (&r)[8]) {
     r[5] = _mm512_shuffle_i64x2(bd0, fh0, 0xDD);
     r[3] = _mm512_shuffle_i64x2(bd1, fh1, 0x88);
     r[7] = _mm512_shuffle_i64x2(bd1, fh1, 0xDD);
-}
-
-struct SubstitutionRegisters {
-    __m512i t0, t1, t2, t3;  // entries 0-63, 64-127, 128-191, 192-255
-};
-
-JIAMI_AVX512_INLINE __m512i Substitute(const SubstitutionRegisters& s, __m512i x) {
-    // Bytes with the high bit set are looked up in the upper half first; the lookup in the
-    // lower half then passes them through.
-    __mmask64 high = _mm512_movepi8_mask(x);
-    __m512i upper = _mm512_mask2_permutex2var_epi8(s.t2, x, high, s.t3);
-    return _mm512_mask2_permutex2var_epi8(s.t0, upper, _knot_mask64(high), s.t1);
 }
 
 // x through the bit matrix at `matrix`, read straight from memory and repeated over the lanes.
@@ -269,10 +243,7 @@ JIAMI_AVX512 void TransformBlocksAvx512(const Avx512Direction& direction,
                                         const std::array<int, ScheduleLength>& counts,
                                         const std::uint8_t* in, std::uint8_t* out,
                                         std::size_t blockCount, std::uint64_t firstBlockIndex) {
-    const SubstitutionRegisters s{_mm512_load_si512(direction.Substitution),
-                                  _mm512_load_si512(direction.Substitution + 64),
-                                  _mm512_load_si512(direction.Substitution + 128),
-                                  _mm512_load_si512(direction.Substitution + 192)};
+    const SubstitutionRegisters s = LoadSubstitution(direction.Substitution);
     // Every run is 448 blocks, a whole number of schedules, so all runs start at the same phase.
     const auto phase = static_cast<std::size_t>(firstBlockIndex % ScheduleLength);
     int rounds[ScheduleLength];

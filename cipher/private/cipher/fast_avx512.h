@@ -43,17 +43,6 @@ void TransformBlocksAvx512(const Avx512Direction& direction,
                            std::uint8_t* out, std::size_t blockCount,
                            std::uint64_t firstBlockIndex);
 
-// For the processor's 8x8 bit-matrix transpose (the GF(2) affine instruction with the data as
-// its matrix): byte k of each qword is the unit vector of bit k.
-inline constexpr std::uint64_t UnitBytes = 0x8040201008040201ull;
-
-// Byte 8i+l takes byte 8l+i (its own inverse): the transpose of an 8x8 byte matrix, and of the
-// bit indices of a 64-bit word (bit 8r+c and bit 8c+r trade places).
-alignas(64) inline constexpr std::uint8_t TransposedByteIndex[64] = {
-    0,  8,  16, 24, 32, 40, 48, 56, 1,  9,  17, 25, 33, 41, 49, 57, 2,  10, 18, 26, 34, 42,
-    50, 58, 3,  11, 19, 27, 35, 43, 51, 59, 4,  12, 20, 28, 36, 44, 52, 60, 5,  13, 21, 29,
-    37, 45, 53, 61, 6,  14, 22, 30, 38, 46, 54, 62, 7,  15, 23, 31, 39, 47, 55, 63};
-
 // Blocks per run of the vector path: 64 blocks of each of the schedule's round counts.
 inline constexpr std::size_t Avx512RunBlocks = ScheduleLength * 64;
 
