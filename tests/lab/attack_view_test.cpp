@@ -27,20 +27,13 @@
 #include "lab/heat_map_widget.h"
 #include "lab/lab_session.h"
 #include "lab/weakness_page.h"
+#include "lab_fixture.h"
 #include "support/test_files.h"
 
 using namespace jiami;
+using jiami::test::Key;
 
 namespace {
-
-CipherKey Key(std::uint32_t seed, const char* schedule) {
-    CipherKey key;
-    key.seed = seed;
-    for (std::size_t i = 0; i < ScheduleLength; ++i) {
-        key.RoundSchedule[i] = schedule[i] - '0';
-    }
-    return key;
-}
 
 // The secret `key` with the seed at `position` of the generator's order, and about `size`
 // positions around it, within 0 .. 2^32 - 1.

@@ -31,6 +31,7 @@
 #include "lab/tour.h"
 #include "lab/tour_panel.h"
 #include "lab/unit_inspector_panel.h"
+#include "lab_fixture.h"
 #include "support/test_files.h"
 
 using namespace jiami;
@@ -41,66 +42,10 @@ namespace {
 
 const CipherKey SettingsKey{2718281828u, {0, 9, 1, 8, 2, 7, 3}};
 
-// A folder with its own settings (XDG_CONFIG_HOME) holding SettingsKey, and the lab over them.
-class Lab {
+// The lab's window open over settings holding SettingsKey.
+class Lab : public test::Lab {
   public:
-    Lab() {
-        std::filesystem::create_directories(folder_.Path() / "config" / "jiami");
-        std::filesystem::create_directories(folder_.Path() / "drive");
-        test::WriteFile(folder_.Path() / "config" / "jiami" / "jiami.conf",
-                        "[files]\ndrive=" + (folder_.Path() / "drive").string() +
-                            "\n[cipher]\nseed=2718281828\nroundSchedule=0918273\n");
-        oldConfig_ = qgetenv("XDG_CONFIG_HOME");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((folder_.Path() / "config").string()));
-        std::filesystem::path drive;
-        window_ = std::make_unique<LabWindow>(LabKey::FromDefaultSettings(drive), drive);
-        window_->SetErrorDisplay([this](const QString& message) { errors << message; });
-        window_->show();
-        if (!QTest::qWaitForWindowExposed(window_.get())) {
-            throw std::runtime_error("the lab's window was not exposed");
-        }
-    }
-    ~Lab() {
-        window_.reset();
-        qputenv("XDG_CONFIG_HOME", oldConfig_);
-    }
-
-    LabWindow& Window() const { return *window_; }
-    std::filesystem::path Folder() const { return folder_.Path(); }
-
-    template <typename T>
-    T* Find(const QString& name) const {
-        T* child = window_->findChild<T*>(name);
-        if (child == nullptr) {
-            throw std::runtime_error("no child " + name.toStdString());
-        }
-        return child;
-    }
-
-    void SetHex(const QString& hex, std::uint64_t index, TraceDirection direction) const {
-        Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(0);
-        Find<QLineEdit>(QStringLiteral("blockInput"))->setText(hex);
-        Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(index);
-        Find<QComboBox>(QStringLiteral("direction"))
-            ->setCurrentIndex(direction == TraceDirection::Encrypt ? 0 : 1);
-    }
-
-    void ShowView(const QString& name) const {
-        const int view = window_->ViewNamed(name);
-        if (view < 0) {
-            throw std::runtime_error("no view " + name.toStdString());
-        }
-        Find<QTabWidget>(QStringLiteral("views"))->setCurrentIndex(view);
-    }
-
-    const KeyTables& Key() const { return window_->Session().Key().Tables(); }
-
-    QStringList errors;
-
-  private:
-    test::TempFolder folder_;
-    QByteArray oldConfig_;
-    std::unique_ptr<LabWindow> window_;
+    Lab() : test::Lab(SettingsKey) { Open(); }
 };
 
 void Click(QWidget* widget, QPoint at) {

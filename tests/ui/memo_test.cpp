@@ -74,6 +74,24 @@ struct ShownMemo {
     }
 };
 
+// Types `keys` into the text area: \n is Return, \r Shift+Return, \b Backspace, \x7f Delete,
+// any other character itself.
+void TypeKeys(TMemo& memo, const QString& keys) {
+    for (const QChar key : keys) {
+        if (key == u'\n') {
+            QTest::keyClick(&memo, Qt::Key_Return);
+        } else if (key == u'\r') {
+            QTest::keyClick(&memo, Qt::Key_Return, Qt::ShiftModifier);
+        } else if (key == u'\b') {
+            QTest::keyClick(&memo, Qt::Key_Backspace);
+        } else if (key == u'\x7f') {
+            QTest::keyClick(&memo, Qt::Key_Delete);
+        } else {
+            QTest::keyClicks(&memo, QString(key));
+        }
+    }
+}
+
 }  // namespace
 
 class MemoTest : public QObject {
@@ -218,17 +236,7 @@ void MemoTest::editsNextToAContinuation() {
     cursor.setPosition(static_cast<int>(atEnd ? k : k + 1));
     cursor.setPosition(cursor.position() + select, QTextCursor::KeepAnchor);
     memo.setTextCursor(cursor);
-    for (const QChar key : keys) {
-        if (key == u'\n') {
-            QTest::keyClick(&memo, Qt::Key_Return);
-        } else if (key == u'\b') {
-            QTest::keyClick(&memo, Qt::Key_Backspace);
-        } else if (key == u'\x7f') {
-            QTest::keyClick(&memo, Qt::Key_Delete);
-        } else {
-            QTest::keyClicks(&memo, QString(key));
-        }
-    }
+    TypeKeys(memo, keys);
     QCOMPARE(memo.Text(), Raw(edited(text, k)));
 
     while (memo.document()->isUndoAvailable()) {
@@ -334,19 +342,7 @@ void MemoTest::editsAcrossSharedLines() {
     cursor.setPosition(k);
     cursor.setPosition(k + select, QTextCursor::KeepAnchor);
     memo.setTextCursor(cursor);
-    for (const QChar key : keys) {
-        if (key == u'\n') {
-            QTest::keyClick(&memo, Qt::Key_Return);
-        } else if (key == u'\r') {
-            QTest::keyClick(&memo, Qt::Key_Return, Qt::ShiftModifier);
-        } else if (key == u'\b') {
-            QTest::keyClick(&memo, Qt::Key_Backspace);
-        } else if (key == u'\x7f') {
-            QTest::keyClick(&memo, Qt::Key_Delete);
-        } else {
-            QTest::keyClicks(&memo, QString(key));
-        }
-    }
+    TypeKeys(memo, keys);
     QCOMPARE(memo.Text(), Raw(edited(text, k)));
     QCOMPARE(memo.toPlainText(), edited(text, k));
 
