@@ -37,6 +37,7 @@
 #include "analysis/block_patterns.h"
 #include "cipher/process_wide.h"
 #include "commands/commands.h"
+#include "commands/program_start.h"
 #include "commands/text_buffer.h"
 #include "lab/avalanche_view.h"
 #include "lab/bit_grid_widget.h"
@@ -984,11 +985,13 @@ void LabWindowTest::exportOntoAFullDiskLeavesTheOldFile() {
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
     struct rlimit low = old;
     low.rlim_cur = 4096;  // far below any view's PNG
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ as a shell's `ulimit -f` leaves it, then the program's own start, as jiami-lab's
+    // main makes it: were SIGXFSZ not ignored there, the export would end this process.
+    std::signal(SIGXFSZ, SIG_DFL);
+    StartProgram();
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &low) == 0);
     const bool exported = window.ExportCurrentView(name);
     ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!exported);
     QCOMPARE(lab.errors.size(), 1);
     QCOMPARE(lab.errors.front(), name + QStringLiteral(": Disk full"));
