@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -20,7 +21,9 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabBar>
@@ -170,6 +173,7 @@ class LabWindowTest : public QObject {
     void everyTabIsReachable();
     void shortcutsWorkFromAnyField_data();
     void shortcutsWorkFromAnyField();
+    void screenReadersReadEveryFieldAndPicture();
     void specialFilesNeverHoldTheWindow_data();
     void specialFilesNeverHoldTheWindow();
     void exportOntoAFullDiskLeavesTheOldFile();
@@ -1037,6 +1041,91 @@ void LabWindowTest::shortcutsWorkFromAnyField() {
              QString::fromStdString(TraceReport(window.Session().Trace())));
     QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
     QTRY_VERIFY(!window.isVisible());
+}
+
+// What a screen reader finds in every view, with every panel open: a name for each field Tab
+// reaches, and each drawn widget reachable by Tab, with a role that says what it is (never a
+// filler, the role a plain widget gets) and its text.
+void LabWindowTest::screenReadersReadEveryFieldAndPicture() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    Click(lab.Find<QPushButton>(QStringLiteral("anotherKey")),
+          lab.Find<QPushButton>(QStringLiteral("anotherKey"))->rect().center());
+    window.ToggleTour();
+    const QStringList drawnKinds = {"jiami::BitGridWidget",   "jiami::NetworkWidget",
+                                    "jiami::SboxTableWidget", "jiami::WireWidget",
+                                    "jiami::HeatMapWidget",   "jiami::BytePictureWidget",
+                                    "jiami::ChartWidget",     "jiami::ColourLegend"};
+    QStringList faults;
+    QSet<QString> drawnSeen;
+    const auto check = [&](const QString& where) {
+        QCoreApplication::processEvents();
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            const QString kind = QString::fromLatin1(widget->metaObject()->className());
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            const QString what = QStringLiteral("%1: %2 %3").arg(where, kind, widget->objectName());
+            if (face == nullptr) {
+                faults << what + QStringLiteral(" has no accessible interface");
+                continue;
+            }
+            const bool drawn = drawnKinds.contains(kind);
+            const bool tabStop = (widget->focusPolicy() & Qt::TabFocus) != 0 &&
+                                 widget->focusProxy() == nullptr &&
+                                 qobject_cast<QTabBar*>(widget) == nullptr;
+            if (drawn) {
+                drawnSeen << kind;
+                if (!tabStop) {
+                    faults << what + QStringLiteral(" takes no focus");
+                }
+                const QAccessible::Role role = face->role();
+                if (role == QAccessible::Client || role == QAccessible::NoRole) {
+                    faults << what + QStringLiteral(" has role %1").arg(role);
+                }
+                if (face->text(QAccessible::Description).isEmpty()) {
+                    faults << what + QStringLiteral(" tells nothing of what it shows");
+                }
+            }
+            if ((tabStop || drawn) && face->text(QAccessible::Name).trimmed().isEmpty()) {
+                faults << what + QStringLiteral(" has no name");
+            }
+        }
+    };
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(2);  // the file panel
+    for (int view = 0; view < views->count(); ++view) {
+        views->setCurrentIndex(view);
+        QCoreApplication::processEvents();
+        // The view's own tabs, each in turn; an attack's file panel shown.
+        QList<QTabWidget*> inner = views->currentWidget()->findChildren<QTabWidget*>();
+        if (auto* source =
+                views->currentWidget()->findChild<QComboBox*>(QStringLiteral("attackSource"))) {
+            source->setCurrentIndex(1);
+        }
+        if (inner.isEmpty()) {
+            check(views->tabText(view));
+        }
+        for (QTabWidget* tabs : inner) {
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                check(views->tabText(view) + u'/' + tabs->tabText(page));
+            }
+        }
+    }
+    for (const QString& fault : faults) {
+        qWarning("%s", qPrintable(fault));  // every one, since the message below is cut short
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QCOMPARE(drawnSeen.size(), drawnKinds.size());
+    // The S-box reads the entry of the inspected unit once: "S[4a] = 9c".
+    lab.ShowView(QStringLiteral("network"));
+    const QString entry = lab.Find<QWidget>(QStringLiteral("sboxTable"))->accessibleDescription();
+    QVERIFY2(QRegularExpression(QStringLiteral("^S\\[[0-9a-f]{2}\\] = [0-9a-f]{2}$"))
+                 .match(entry)
+                 .hasMatch(),
+             qPrintable(entry));
 }
 
 void LabWindowTest::specialFilesNeverHoldTheWindow_data() {
