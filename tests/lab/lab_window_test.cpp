@@ -37,6 +37,7 @@
 #include "analysis/block_patterns.h"
 #include "cipher/process_wide.h"
 #include "commands/commands.h"
+#include "commands/program_start.h"
 #include "commands/text_buffer.h"
 #include "lab/avalanche_view.h"
 #include "lab/bit_grid_widget.h"
@@ -157,6 +158,8 @@ class LabWindowTest : public QObject {
     void windowStateIsRestored();
     void windowFitsTheScreen();
     void everyBlockOfALargeFileIsReachable();
+    void oneLearnerActionIsOneTrace_data();
+    void oneLearnerActionIsOneTrace();
     void specialFilesNeverHoldTheWindow_data();
     void specialFilesNeverHoldTheWindow();
     void exportOntoAFullDiskLeavesTheOldFile();
@@ -871,6 +874,54 @@ void LabWindowTest::everyBlockOfALargeFileIsReachable() {
              QStringLiteral("%1").arg(Blocks - 1, 16, 16, QChar(u'0')));
 }
 
+void LabWindowTest::oneLearnerActionIsOneTrace_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a click on a row of the block list") << "row";
+    QTest::newRow("a new index in file mode") << "index";
+    QTest::newRow("a new index of a typed block") << "hex index";
+    QTest::newRow("another file") << "file";
+}
+
+// The block, its index and the direction a learner's action changes are traced once, together:
+// a view drawn between two traces would show a block beside another block's index.
+void LabWindowTest::oneLearnerActionIsOneTrace() {
+    QFETCH(QString, action);
+    Lab lab(CipherKey{});
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        bytes += std::string(8, static_cast<char>('a' + i % 26));
+    }
+    test::WriteFile(lab.Drive() / PlaintextFileName, bytes);
+    test::WriteFile(lab.Drive() / CiphertextFileName, bytes.substr(0, 80));
+    LabWindow& window = lab.Open();
+    auto* xf = lab.Find<QPushButton>(QStringLiteral("xfButton"));
+    if (action != u"hex index") {
+        Click(xf, xf->rect().center());
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(5);
+    }
+    QSignalSpy traced(&window.Session(), &LabSession::TraceChanged);
+    std::uint64_t index = 0;
+    if (action == u"row") {
+        auto* list = lab.Find<QListView>(QStringLiteral("blockList"));
+        list->scrollTo(list->model()->index(3, 0));
+        Click(list->viewport(), list->visualRect(list->model()->index(3, 0)).center());
+        index = 3;
+    } else if (action == u"file") {
+        auto* yf = lab.Find<QPushButton>(QStringLiteral("yfButton"));
+        Click(yf, yf->rect().center());
+        QCOMPARE(window.Session().Direction(), TraceDirection::Decrypt);
+    } else {
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(12);
+        index = 12;
+    }
+    QCOMPARE(traced.size(), 1);
+    QCOMPARE(window.Session().Index(), index);
+    QCOMPARE(window.Session().Trace().blockIndex, index);
+    if (action != u"hex index") {
+        QCOMPARE(window.Session().CurrentBlock()[0], static_cast<std::uint8_t>('a' + index % 26));
+    }
+}
+
 void LabWindowTest::specialFilesNeverHoldTheWindow_data() {
     QTest::addColumn<QString>("place");  // xf, yf, patterns, export
     QTest::addColumn<bool>("device");    // a copy of the full device rather than a FIFO
@@ -934,11 +985,13 @@ void LabWindowTest::exportOntoAFullDiskLeavesTheOldFile() {
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
     struct rlimit low = old;
     low.rlim_cur = 4096;  // far below any view's PNG
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ as a shell's `ulimit -f` leaves it, then the program's own start, as jiami-lab's
+    // main makes it: were SIGXFSZ not ignored there, the export would end this process.
+    std::signal(SIGXFSZ, SIG_DFL);
+    StartProgram();
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &low) == 0);
     const bool exported = window.ExportCurrentView(name);
     ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!exported);
     QCOMPARE(lab.errors.size(), 1);
     QCOMPARE(lab.errors.front(), name + QStringLiteral(": Disk full"));
