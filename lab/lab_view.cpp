@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lab/lab_view.h"
 
+#include "lab/background_runner.h"
+
 namespace jiami {
 
 LabView::LabView(LabSession& session, QWidget* parent) : QWidget(parent), session_(session) {}
@@ -11,6 +13,12 @@ void LabView::Stale() {
         stale_ = false;
         Refresh();
     }
+}
+
+BackgroundRunner* LabView::NewRunner() {
+    auto* runner = new BackgroundRunner(this);
+    connect(runner, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
+    return runner;
 }
 
 void LabView::showEvent(QShowEvent* event) {

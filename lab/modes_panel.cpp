@@ -46,7 +46,7 @@ ModesPanel::ModesPanel(QWidget* parent) : QWidget(parent), runner_(new Backgroun
     layout->addWidget(info_);
     layout->addLayout(pictures, 1);
     connect(fixedRounds_, &QSpinBox::valueChanged, this, &ModesPanel::Recompute);
-    connect(runner_, &BackgroundRunner::Failed, info_, &QLabel::setText);
+    connect(runner_, &BackgroundRunner::Failed, this, &ModesPanel::Failed);
 }
 
 bool ModesPanel::Computing() const noexcept {

@@ -7,16 +7,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "lab/lab_text.h"
 #include "lab/network_widget.h"
 #include "lab/sbox_table_widget.h"
 
 namespace jiami {
 
 namespace {
-
-QString Hex2(int value) {
-    return QStringLiteral("%1").arg(value, 2, 16, QChar(u'0'));
-}
 
 QString Signed(int value) {
     return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);

@@ -453,9 +453,8 @@ void AttackViewTest::viewTakesTheWindowsFiles() {
     EncryptCommand(buffer, drive.Path(), *key);
     const std::string xf = test::ReadFile(drive / PlaintextFileName);
     test::WriteFile(drive / "panel.bin", test::RandomBytes(64));
-    std::filesystem::path panelFile;
     LabSession session(LabKey(CipherKey{}, {}), drive.Path());
-    AttackView view(session, [&] { return panelFile; });
+    AttackView view(session);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy errors(&session, &LabSession::ErrorRaised);
@@ -465,7 +464,7 @@ void AttackViewTest::viewTakesTheWindowsFiles() {
     QCOMPARE(view.Model().Case()->guesses.size(), std::size_t{8});
     Click(view, "attackPanelFile");
     QCOMPARE(errors.count(), 1);  // no file in the panel yet
-    panelFile = drive / "panel.bin";
+    QVERIFY(session.OpenFile(drive / "panel.bin", TraceDirection::Encrypt));
     Click(view, "attackPanelFile");
     QCOMPARE(view.Model().Plaintext(), test::RandomBytes(64));
     Click(view, "attackXf");

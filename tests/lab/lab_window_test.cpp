@@ -158,6 +158,8 @@ class LabWindowTest : public QObject {
     void windowStateIsRestored();
     void windowFitsTheScreen();
     void everyBlockOfALargeFileIsReachable();
+    void oneLearnerActionIsOneTrace_data();
+    void oneLearnerActionIsOneTrace();
     void specialFilesNeverHoldTheWindow_data();
     void specialFilesNeverHoldTheWindow();
     void exportOntoAFullDiskLeavesTheOldFile();
@@ -870,6 +872,54 @@ void LabWindowTest::everyBlockOfALargeFileIsReachable() {
                 .contains(QStringLiteral("5000 blocks")));
     QCOMPARE(QString::fromStdString(BlockHex(window.Session().CurrentBlock())),
              QStringLiteral("%1").arg(Blocks - 1, 16, 16, QChar(u'0')));
+}
+
+void LabWindowTest::oneLearnerActionIsOneTrace_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a click on a row of the block list") << "row";
+    QTest::newRow("a new index in file mode") << "index";
+    QTest::newRow("a new index of a typed block") << "hex index";
+    QTest::newRow("another file") << "file";
+}
+
+// The block, its index and the direction a learner's action changes are traced once, together:
+// a view drawn between two traces would show a block beside another block's index.
+void LabWindowTest::oneLearnerActionIsOneTrace() {
+    QFETCH(QString, action);
+    Lab lab(CipherKey{});
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        bytes += std::string(8, static_cast<char>('a' + i % 26));
+    }
+    test::WriteFile(lab.Drive() / PlaintextFileName, bytes);
+    test::WriteFile(lab.Drive() / CiphertextFileName, bytes.substr(0, 80));
+    LabWindow& window = lab.Open();
+    auto* xf = lab.Find<QPushButton>(QStringLiteral("xfButton"));
+    if (action != u"hex index") {
+        Click(xf, xf->rect().center());
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(5);
+    }
+    QSignalSpy traced(&window.Session(), &LabSession::TraceChanged);
+    std::uint64_t index = 0;
+    if (action == u"row") {
+        auto* list = lab.Find<QListView>(QStringLiteral("blockList"));
+        list->scrollTo(list->model()->index(3, 0));
+        Click(list->viewport(), list->visualRect(list->model()->index(3, 0)).center());
+        index = 3;
+    } else if (action == u"file") {
+        auto* yf = lab.Find<QPushButton>(QStringLiteral("yfButton"));
+        Click(yf, yf->rect().center());
+        QCOMPARE(window.Session().Direction(), TraceDirection::Decrypt);
+    } else {
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(12);
+        index = 12;
+    }
+    QCOMPARE(traced.size(), 1);
+    QCOMPARE(window.Session().Index(), index);
+    QCOMPARE(window.Session().Trace().blockIndex, index);
+    if (action != u"hex index") {
+        QCOMPARE(window.Session().CurrentBlock()[0], static_cast<std::uint8_t>('a' + index % 26));
+    }
 }
 
 void LabWindowTest::specialFilesNeverHoldTheWindow_data() {
