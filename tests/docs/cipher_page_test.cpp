@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <regex>
@@ -49,8 +48,10 @@ struct PageKey {
 
 struct GeneratorRow {
     int line = 0;
+    int draw = 0;  // the draw's number from seed 0, 1 for the first
     std::uint32_t state = 0;
-    int draw63 = 0;
+    int range = 0;  // n of Random(n), from the table's heading
+    int value = 0;
 };
 
 struct DemonstrationRow {
@@ -110,6 +111,10 @@ Block HexBlock(const std::string& hex) {
     return block;
 }
 
+bool StartsWithDigit(const std::string& cell) {
+    return !cell.empty() && cell[0] >= '0' && cell[0] <= '9';
+}
+
 bool IsBlockRow(const std::vector<std::string>& cells) {
     static const std::regex number("[0-9]+");
     static const std::regex block("[0-9a-f]{16}");
@@ -140,6 +145,8 @@ CipherPage ReadCipherPage() {
     Section section = Section::Other;
     std::string text;
     std::smatch match;
+    static const std::regex drawHeading("Random\\(([0-9]+)\\)");
+    int drawRange = 0;
     for (int lineNumber = 1; std::getline(in, text); ++lineNumber) {
         if (text.starts_with("## ")) {
             section = text == "## The demonstration text" ? Section::Demonstration : Section::Other;
@@ -164,16 +171,18 @@ CipherPage ReadCipherPage() {
         const std::vector<std::string> cells = Cells(text);
         switch (section) {
             case Section::Demonstration:
-                if (cells.size() == 4 && !cells[0].empty() && std::isdigit(cells[0][0])) {
+                if (cells.size() == 4 && StartsWithDigit(cells[0])) {
                     page.demonstrationLines.push_back({lineNumber, std::stoi(cells[0]),
                                                        HexBytes(cells[2]), std::stoul(cells[3])});
                 }
                 break;
             case Section::Generator:
-                if (cells.size() == 3 && !cells[0].empty() && std::isdigit(cells[0][0])) {
-                    page.generator.push_back({lineNumber,
+                if (cells.size() == 3 && std::regex_match(cells[2], match, drawHeading)) {
+                    drawRange = std::stoi(match[1]);
+                } else if (cells.size() == 3 && StartsWithDigit(cells[0])) {
+                    page.generator.push_back({lineNumber, std::stoi(cells[0]),
                                               static_cast<std::uint32_t>(std::stoul(cells[1])),
-                                              std::stoi(cells[2])});
+                                              drawRange, std::stoi(cells[2])});
                 }
                 break;
             case Section::Key: {
@@ -214,12 +223,21 @@ std::string Where(int line) {
 TEST(CipherPage, TheGeneratorsDrawsAreTheProgramsGenerator) {
     const CipherPage page = ReadCipherPage();
     ASSERT_FALSE(page.generator.empty()) << "no generator rows found in docs/cipher.md";
-    std::uint32_t state = 0;  // the page's rows start from seed 0
     for (const GeneratorRow& row : page.generator) {
         SCOPED_TRACE(Where(row.line));
-        state = Generator::Step(state);
+        ASSERT_GT(row.range, 0) << "a draw row under no Random(n) heading";
+        // The page's draws count from seed 0.
+        std::uint32_t state = 0;
+        for (int k = 0; k < row.draw; ++k) {
+            state = Generator::Step(state);
+        }
         EXPECT_EQ(row.state, state);
-        EXPECT_EQ(row.draw63, Generator::Draw(state, PermutationDrawRange));
+        EXPECT_EQ(row.value, Generator::Draw(state, row.range));
+        // The program draws the permutation's swaps from Random(63) and then the substitution's
+        // from Random(255): the page's ranges are the program's at each draw.
+        const int permutationDraws = 2 * PermutationSwaps;
+        EXPECT_EQ(row.range,
+                  row.draw <= permutationDraws ? PermutationDrawRange : SubstitutionDrawRange);
     }
 }
 
