@@ -34,6 +34,7 @@
 #include "commands/block_stream.h"
 #include "commands/errors.h"
 #include "commands/files.h"
+#include "commands/program_start.h"
 #include "commands/settings.h"
 #include "commands/signals.h"
 #include "commands/visible_text.h"
@@ -475,8 +476,7 @@ int Dispatch(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    jiami::DisableCoreDumps();
-    jiami::HandleTerminationSignals();
+    jiami::StartProgram();
     // The terminal's character set only: numbers and messages stay as the C locale writes them.
     std::setlocale(LC_CTYPE, "");
     try {
