@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,7 +13,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -33,6 +31,7 @@
 #include "lab/block_panel.h"
 #include "lab/compare_view.h"
 #include "lab/key_panel.h"
+#include "lab/lab_state_file.h"
 #include "lab/lab_widgets.h"
 #include "lab/mirror_view.h"
 #include "lab/network_view.h"
@@ -74,6 +73,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     // On a small screen (a 1280x1024 one at 2x, say) the window still fits: what does not fit
     // scrolls.
     auto* central = new QScrollArea;
+    central->setAccessibleName(QStringLiteral("jiami-lab"));
     central->setWidget(splitter);
     central->setWidgetResizable(true);
     central->setFrameShape(QFrame::NoFrame);
@@ -105,19 +105,14 @@ LabWindow::~LabWindow() {
 
 // ---------------------------------------------------------------- the window's state
 
-std::filesystem::path LabStatePath() {
-    // A relative XDG_STATE_HOME is invalid and is ignored, as the XDG rules say.
-    const QByteArray state = qgetenv("XDG_STATE_HOME");
-    const std::filesystem::path folder = state.startsWith('/')
-                                             ? std::filesystem::path(state.toStdString())
-                                             : ToPath(QDir::homePath()) / ".local" / "state";
-    return folder / "jiami" / "jiami-lab.conf";
-}
-
 // Where the window was and which view it showed; the first time, its own size where the
 // screen has room for it. The key's settings file is never written: this is a file of its own.
 void LabWindow::RestoreState() {
-    const QSettings state(FromPath(LabStatePath()), QSettings::IniFormat);
+    QString warning;
+    const QVariantMap state = ReadLabState(LabStatePath(), warning);
+    if (!warning.isEmpty()) {
+        qWarning("jiami-lab: %s", qUtf8Printable(warning));
+    }
     if (!restoreGeometry(state.value(QStringLiteral("window/geometry")).toByteArray())) {
         resize(1240, 760);
     }
@@ -134,13 +129,13 @@ void LabWindow::RestoreState() {
 }
 
 void LabWindow::SaveState() const {
-    const std::filesystem::path file = LabStatePath();
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    QSettings state(FromPath(file), QSettings::IniFormat);
-    state.setValue(QStringLiteral("window/geometry"), saveGeometry());
-    state.setValue(QStringLiteral("window/view"), views_->currentIndex());
-    state.sync();
+    QString warning;
+    if (!WriteLabState(LabStatePath(),
+                       {{QStringLiteral("window/geometry"), saveGeometry()},
+                        {QStringLiteral("window/view"), views_->currentIndex()}},
+                       warning)) {
+        qWarning("jiami-lab: %s", qUtf8Printable(warning));
+    }
 }
 
 void LabWindow::closeEvent(QCloseEvent* event) {
@@ -154,6 +149,7 @@ void LabWindow::closeEvent(QCloseEvent* event) {
 void LabWindow::AddView(const QString& id, const QString& title, const QMetaObject* kind,
                         std::function<LabView*()> create) {
     auto* holder = new QScrollArea;
+    holder->setAccessibleName(title);
     holder->setWidgetResizable(true);
     holder->setFrameShape(QFrame::NoFrame);
     views_->addTab(holder, title);

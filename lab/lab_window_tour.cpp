@@ -34,7 +34,8 @@ void LabWindow::ToggleTour() {
     box->setObjectName(QStringLiteral("tourBox"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(4, 4, 4, 4);
-    auto* panel = new TourPanel([this](const TourStep& step) { return ShowTourStep(step); });
+    auto* panel = new TourPanel([this](const TourStep& step) { return ShowTourStep(step); },
+                                [this](const QString& view) { return ViewNamed(view) >= 0; });
     layout->addWidget(panel);
     // Under the button, in place of the column's stretch.
     leftColumn_->insertWidget(leftColumn_->count() - 1, box, 1);

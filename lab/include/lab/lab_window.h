@@ -13,6 +13,7 @@
 
 #include "lab/lab_key.h"
 #include "lab/lab_session.h"
+#include "lab/lab_state_file.h"  // LabStatePath
 
 class QAction;
 class QBoxLayout;
@@ -24,10 +25,6 @@ namespace jiami {
 class BlockPanel;
 class LabView;
 struct TourStep;
-
-// The file that keeps the window's size, position and last view: $XDG_STATE_HOME/jiami/
-// jiami-lab.conf (~/.local/state by default), never the key's settings file.
-std::filesystem::path LabStatePath();
 
 class LabWindow : public QMainWindow {
     Q_OBJECT
