@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lab/lab_view.h"
 
+#include <QLayout>
+
 #include "lab/background_runner.h"
 
 namespace jiami {
@@ -13,6 +15,11 @@ void LabView::Stale() {
         stale_ = false;
         Refresh();
     }
+}
+
+int LabView::heightForWidth(int width) const {
+    return layout() != nullptr ? layout()->totalMinimumHeightForWidth(width)
+                               : QWidget::heightForWidth(width);
 }
 
 BackgroundRunner* LabView::NewRunner() {
