@@ -28,6 +28,7 @@
 #include "commands/gbk.h"
 #include "lab/background_runner.h"
 #include "lab/file_chooser.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
 #include "lab/run_row.h"
 #include "lab/weakness_page.h"
@@ -170,9 +171,9 @@ QWidget* AttackView::CreateSearchPage() {
     scope_->setCurrentIndex(0);
     newSecret_ = new QPushButton(QStringLiteral("新的秘密 New secret"));
     newSecret_->setObjectName(QStringLiteral("newSecret"));
-    setup->addWidget(new QLabel(QStringLiteral("明文 plaintext")));
+    setup->addWidget(NamingLabel(QStringLiteral("明文 plaintext"), source_));
     setup->addWidget(source_);
-    setup->addWidget(new QLabel(QStringLiteral("已知 known")));
+    setup->addWidget(NamingLabel(QStringLiteral("已知 known"), known_));
     setup->addWidget(known_);
     setup->addStretch();
     layout->addLayout(setup);
@@ -207,6 +208,7 @@ QWidget* AttackView::CreateSearchPage() {
     cipherColumn->addWidget(PlainLabel(
         QStringLiteral("密文 ciphertext (块 block: 字节 bytes)\n* 明文已知 plaintext known")));
     ciphertext_ = ReadOnlyText(QStringLiteral("attackCiphertext"), true);
+    ciphertext_->setAccessibleName(QStringLiteral("密文 ciphertext"));
     // Room for a row: the index and eight bytes, with the scroll bar.
     ciphertext_->setMaximumWidth(ciphertext_->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
                                      42 +
@@ -214,9 +216,10 @@ QWidget* AttackView::CreateSearchPage() {
     cipherColumn->addWidget(ciphertext_);
     texts->addLayout(cipherColumn);
     auto* plainColumn = new QVBoxLayout;
-    plainColumn->addWidget(
-        new QLabel(QStringLiteral("用找到的密钥解密 decrypted with the key found")));
     decrypted_ = ReadOnlyText(QStringLiteral("attackDecrypted"), false);
+    decrypted_->setAccessibleName(QStringLiteral("用找到的密钥解密 decrypted with the key found"));
+    plainColumn->addWidget(
+        NamingLabel(QStringLiteral("用找到的密钥解密 decrypted with the key found"), decrypted_));
     plainColumn->addWidget(decrypted_);
     texts->addLayout(plainColumn, 1);
     leftLayout->addLayout(texts, 1);
@@ -252,6 +255,7 @@ QWidget* AttackView::CreateSearchPage() {
     why_->setMargin(6);
     auto* whyScroll = new QScrollArea;
     whyScroll->setWidget(why_);
+    whyScroll->setAccessibleName(QStringLiteral("为什么能破解 why it falls"));
     whyScroll->setWidgetResizable(true);
     whyScroll->setMinimumWidth(why_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
     splitter->addWidget(whyScroll);
@@ -465,6 +469,24 @@ void AttackView::EnableSetup(bool enabled) {
 
 // The key found beside the secret; the secret only once revealed.
 void AttackView::ShowKeys() {
+    ShowKeyValues();
+    // Read aloud as words with their numbers, not four bare numbers.
+    const struct {
+        QLabel* label;
+        const char16_t* what;
+    } keys[] = {
+        {foundSeed_, u"找到的种子 the seed found"},
+        {foundSchedule_, u"找到的轮数表 the schedule found"},
+        {secretSeed_, u"秘密的种子 the secret seed"},
+        {secretSchedule_, u"秘密的轮数表 the secret schedule"},
+    };
+    for (const auto& key : keys) {
+        key.label->setAccessibleName(
+            QStringLiteral("%1: %2").arg(QString::fromUtf16(key.what), key.label->text()));
+    }
+}
+
+void AttackView::ShowKeyValues() {
     const std::optional<CipherKey> secret = model_->RevealedSecret();
     if (secret) {
         secretSeed_->setText(QString::number(secret->seed));

@@ -100,6 +100,7 @@ QWidget* AvalancheView::CreateManyBlocksPage() {
     meanChart_->SetModel(empty);
     charts->addWidget(meanChart_, 1);
     heatMap_ = new HeatMapWidget;
+    heatMap_->Clear(QStringLiteral("严格雪崩矩阵 SAC matrix: 未计算 not measured"));
     heatMap_->setObjectName(QStringLiteral("heatMap"));
     charts->addWidget(heatMap_, 1);
     layout->addLayout(charts, 1);

@@ -11,6 +11,7 @@
 #include "analysis/block_bits.h"
 #include "lab/block_index_box.h"
 #include "lab/chart_widget.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_key.h"
 #include "lab/lab_widgets.h"
 
@@ -72,9 +73,9 @@ CompareView::CompareView(LabSession& session, QWidget* parent) : LabView(session
     otherKey_ = new QCheckBox(QStringLiteral("另一个密钥 another key"));
     otherKey_->setObjectName(QStringLiteral("compareOtherKey"));
     fieldsB_->SetEnabled(false);
-    controls->addWidget(new QLabel(QStringLiteral("B 分组 block")), 0, 0);
+    controls->addWidget(NamingLabel(QStringLiteral("B 分组 block"), blockB_), 0, 0);
     controls->addWidget(blockB_, 0, 1, 1, 3);
-    controls->addWidget(new QLabel(QStringLiteral("B 序号 index")), 1, 0);
+    controls->addWidget(NamingLabel(QStringLiteral("B 序号 index"), indexB_), 1, 0);
     controls->addWidget(indexB_, 1, 1);
     controls->addWidget(sameIndex_, 1, 2);
     controls->addWidget(otherKey_, 2, 0);

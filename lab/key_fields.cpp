@@ -10,8 +10,10 @@ namespace jiami {
 KeyFields::KeyFields(const QString& seedName, const QString& scheduleName)
     : seed_(new QLineEdit), schedule_(new QLineEdit) {
     seed_->setObjectName(seedName);
+    seed_->setAccessibleName(QStringLiteral("种子 seed"));
     seed_->setPlaceholderText(QStringLiteral("种子 seed 0 … 4294967295"));
     schedule_->setObjectName(scheduleName);
+    schedule_->setAccessibleName(QStringLiteral("轮数表 schedule"));
     schedule_->setPlaceholderText(QStringLiteral("轮数表 schedule, 7 digits"));
     schedule_->setMaxLength(static_cast<int>(ScheduleLength));
 }

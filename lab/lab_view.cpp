@@ -4,10 +4,13 @@
 #include <QLayout>
 
 #include "lab/background_runner.h"
+#include "lab/lab_accessibility.h"
 
 namespace jiami {
 
-LabView::LabView(LabSession& session, QWidget* parent) : QWidget(parent), session_(session) {}
+LabView::LabView(LabSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    InstallLabAccessibility();
+}
 
 void LabView::Stale() {
     stale_ = true;

@@ -175,6 +175,7 @@ ColourLegend::ColourLegend(std::vector<Entry> entries, QWidget* parent)
         texts << entry.text;
     }
     setAccessibleName(QStringLiteral("图例 legend"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
     setAccessibleDescription(texts.join(QStringLiteral("; ")));
 }
 

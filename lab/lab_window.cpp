@@ -73,6 +73,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     // On a small screen (a 1280x1024 one at 2x, say) the window still fits: what does not fit
     // scrolls.
     auto* central = new QScrollArea;
+    central->setAccessibleName(QStringLiteral("jiami-lab"));
     central->setWidget(splitter);
     central->setWidgetResizable(true);
     central->setFrameShape(QFrame::NoFrame);
@@ -148,6 +149,7 @@ void LabWindow::closeEvent(QCloseEvent* event) {
 void LabWindow::AddView(const QString& id, const QString& title, const QMetaObject* kind,
                         std::function<LabView*()> create) {
     auto* holder = new QScrollArea;
+    holder->setAccessibleName(title);
     holder->setWidgetResizable(true);
     holder->setFrameShape(QFrame::NoFrame);
     views_->addTab(holder, title);

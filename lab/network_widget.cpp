@@ -12,6 +12,7 @@ namespace jiami {
 NetworkWidget::NetworkWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(QStringLiteral("阈值网络 threshold network"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
 }
 
 void NetworkWidget::SetNetwork(const ColumnNetwork& network, const std::vector<int>& fixedPoints) {

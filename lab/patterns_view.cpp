@@ -18,6 +18,7 @@
 #include "lab/background_runner.h"
 #include "lab/byte_picture.h"
 #include "lab/file_chooser.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
 #include "lab/modes_panel.h"
 
@@ -69,18 +70,18 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     control->addWidget(example);
     layout->addLayout(control);
     auto* shape = new QHBoxLayout;
-    shape->addWidget(new QLabel(QStringLiteral("宽 width (像素 pixels)")));
+    shape->addWidget(NamingLabel(QStringLiteral("宽 width (像素 pixels)"), width_));
     shape->addWidget(width_);
     shape->addWidget(seven);
-    shape->addWidget(new QLabel(QStringLiteral("缩放 zoom")));
+    shape->addWidget(NamingLabel(QStringLiteral("缩放 zoom"), zoom_));
     shape->addWidget(zoom_);
     shape->addStretch();
     layout->addLayout(shape);
     // How a picture file keeps its pixels.
     auto* file = new QHBoxLayout;
-    file->addWidget(new QLabel(QStringLiteral("文件头 header (字节 bytes)")));
+    file->addWidget(NamingLabel(QStringLiteral("文件头 header (字节 bytes)"), header_));
     file->addWidget(header_);
-    file->addWidget(new QLabel(QStringLiteral("每像素字节 bytes per pixel")));
+    file->addWidget(NamingLabel(QStringLiteral("每像素字节 bytes per pixel"), bytesPerPixel_));
     file->addWidget(bytesPerPixel_);
     file->addWidget(bottomUp_);
     file->addStretch();
@@ -92,6 +93,8 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     cipherPicture_->setObjectName(QStringLiteral("cipherPicture"));
     for (BytePictureWidget* picture : {plainPicture_, cipherPicture_}) {
         auto* area = new QScrollArea;
+        area->setAccessibleName(picture == plainPicture_ ? QStringLiteral("明文 plaintext")
+                                                         : QStringLiteral("密文 ciphertext"));
         area->setWidget(picture);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);

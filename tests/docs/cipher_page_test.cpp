@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -115,12 +114,44 @@ bool StartsWithDigit(const std::string& cell) {
     return !cell.empty() && cell[0] >= '0' && cell[0] <= '9';
 }
 
+bool IsNumber(const std::string& cell) {
+    return !cell.empty() && cell.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool IsBlock(const std::string& cell) {
+    return cell.size() == 2 * BlockSize &&
+           cell.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 bool IsBlockRow(const std::vector<std::string>& cells) {
-    static const std::regex number("[0-9]+");
-    static const std::regex block("[0-9a-f]{16}");
-    return cells.size() == 4 && std::regex_match(cells[0], number) &&
-           std::regex_match(cells[1], number) && std::regex_match(cells[2], block) &&
-           std::regex_match(cells[3], block);
+    return cells.size() == 4 && IsNumber(cells[0]) && IsNumber(cells[1]) && IsBlock(cells[2]) &&
+           IsBlock(cells[3]);
+}
+
+// The word of digits right after `label` in `text` ("seed 42" gives "42"); empty without one.
+std::string NumberAfter(const std::string& text, const std::string& label) {
+    const auto at = text.find(label);
+    if (at == std::string::npos) {
+        return "";
+    }
+    const auto start = at + label.size();
+    const auto end = text.find_first_not_of("0123456789", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A line of the page's P or S listing, "P[ 8..15] 51 23 ..." or "S[3_]  15 84 ...": the
+// numbers after the bracket; nothing for any other line.
+std::vector<int> ListedNumbers(const std::string& text, char table) {
+    std::vector<int> numbers;
+    const auto close = text.find(']');
+    if (text.size() < 3 || text[0] != table || text[1] != '[' || close == std::string::npos) {
+        return numbers;
+    }
+    std::istringstream in(text.substr(close + 1));
+    for (int value; table == 'S' ? in >> std::hex >> value : in >> value;) {
+        numbers.push_back(value);
+    }
+    return numbers;
 }
 
 BlockRow ReadBlockRow(int line, const std::vector<std::string>& cells) {
@@ -137,27 +168,25 @@ CipherPage ReadCipherPage() {
     if (!in) {
         throw std::runtime_error("cannot read " JIAMI_CIPHER_PAGE);
     }
-    static const std::regex keyHeading("### Key [A-Z]: seed ([0-9]+), schedule ([0-9]{7}).*");
-    static const std::regex permutationLine("P\\[ *[0-9]+\\.\\. *[0-9]+\\] +([0-9 ]+)");
-    static const std::regex substitutionLine("S\\[[0-9a-f]_\\] +([0-9a-f ]+)");
     enum class Section { Other, Demonstration, Generator, Key, FirstEncrypt };
     CipherPage page;
     Section section = Section::Other;
     std::string text;
-    std::smatch match;
-    static const std::regex drawHeading("Random\\(([0-9]+)\\)");
     int drawRange = 0;
     for (int lineNumber = 1; std::getline(in, text); ++lineNumber) {
         if (text.starts_with("## ")) {
             section = text == "## The demonstration text" ? Section::Demonstration : Section::Other;
         } else if (text.starts_with("### ")) {
-            if (std::regex_match(text, match, keyHeading)) {
+            const std::string seed = NumberAfter(text, ": seed ");
+            const std::string schedule = NumberAfter(text, ", schedule ");
+            if (text.starts_with("### Key ") && !seed.empty() &&
+                schedule.size() == ScheduleLength) {
                 section = Section::Key;
                 PageKey key;
                 key.line = lineNumber;
-                key.key.seed = static_cast<std::uint32_t>(std::stoul(match[1]));
+                key.key.seed = static_cast<std::uint32_t>(std::stoul(seed));
                 for (std::size_t i = 0; i < ScheduleLength; ++i) {
-                    key.key.RoundSchedule[i] = match[2].str()[i] - '0';
+                    key.key.RoundSchedule[i] = schedule[i] - '0';
                 }
                 page.keys.push_back(key);
             } else if (text.starts_with("### The generator")) {
@@ -177,8 +206,8 @@ CipherPage ReadCipherPage() {
                 }
                 break;
             case Section::Generator:
-                if (cells.size() == 3 && std::regex_match(cells[2], match, drawHeading)) {
-                    drawRange = std::stoi(match[1]);
+                if (cells.size() == 3 && cells[2].starts_with("Random(")) {
+                    drawRange = std::stoi(cells[2].substr(std::string("Random(").size()));
                 } else if (cells.size() == 3 && StartsWithDigit(cells[0])) {
                     page.generator.push_back({lineNumber, std::stoi(cells[0]),
                                               static_cast<std::uint32_t>(std::stoul(cells[1])),
@@ -187,16 +216,11 @@ CipherPage ReadCipherPage() {
                 break;
             case Section::Key: {
                 PageKey& key = page.keys.back();
-                if (std::regex_match(text, match, permutationLine)) {
-                    std::istringstream numbers(match[1]);
-                    for (int value; numbers >> value;) {
-                        key.permutation.push_back(value);
-                    }
-                } else if (std::regex_match(text, match, substitutionLine)) {
-                    std::istringstream numbers(match[1]);
-                    for (int value; numbers >> std::hex >> value;) {
-                        key.substitution.push_back(value);
-                    }
+                const std::vector<int> listedP = ListedNumbers(text, 'P');
+                const std::vector<int> listedS = ListedNumbers(text, 'S');
+                if (!listedP.empty() || !listedS.empty()) {
+                    key.permutation.insert(key.permutation.end(), listedP.begin(), listedP.end());
+                    key.substitution.insert(key.substitution.end(), listedS.begin(), listedS.end());
                 } else if (IsBlockRow(cells)) {
                     key.blocks.push_back(ReadBlockRow(lineNumber, cells));
                 } else if (cells.size() == 2 && cells[0] != "step") {

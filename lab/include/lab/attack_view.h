@@ -56,6 +56,7 @@ class AttackView : public LabView {
     void EnableSetup(bool enabled);
     void ShowCase();
     void ShowKeys();
+    void ShowKeyValues();
     void ShowWhy();
 
     std::mt19937_64 random_;
