@@ -51,6 +51,7 @@ TourPanel::TourPanel(std::function<bool(const TourStep&)> show, ViewCheck hasVie
     }
     textArea_ = new QScrollArea;
     textArea_->setObjectName(QStringLiteral("tourText"));
+    textArea_->setAccessibleName(QStringLiteral("导览的这一步 the tour step"));
     textArea_->setWidget(text);
     textArea_->setWidgetResizable(true);
     textArea_->setFrameShape(QFrame::NoFrame);
