@@ -10,11 +10,18 @@
 
 namespace jiami {
 
+class BackgroundRunner;
+
 class LabView : public QWidget {
     Q_OBJECT
 
   public:
     explicit LabView(LabSession& session, QWidget* parent = nullptr);
+
+    // The least height the view needs at `width`, its strips of grids whole. The scroll area a
+    // view stands in never makes it lower than this, so asking for the layout's preferred
+    // height would bring a scroll bar where the large grid could have shrunk instead.
+    int heightForWidth(int width) const override;
 
   protected:
     // Draws the view from the session and the view's own controls.
@@ -27,6 +34,10 @@ class LabView : public QWidget {
     }
     // The view is out of date: refreshed now when it is on show, else when next shown.
     void Stale();
+
+    // A runner for the view's background work, whose errors reach the learner the one way every
+    // error of the lab does: through the session to the window.
+    BackgroundRunner* NewRunner();
 
     void showEvent(QShowEvent* event) override;
 
