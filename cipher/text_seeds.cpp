@@ -16,6 +16,7 @@
 #include "cipher/avx512.h"
 #include "cipher/bit_matrix.h"
 #include "cipher/fast_avx512.h"
+#include "cipher/seed_tables.h"
 #include "cipher/seed_walk.h"
 
 namespace jiami {
@@ -271,6 +272,41 @@ JIAMI_AVX512 void MatchAvx512(std::uint64_t first, std::uint64_t count,
 #endif
 
 }  // namespace
+
+SeedDecryption::SeedDecryption(std::uint32_t seed) {
+    const SeedTables tables = DeriveSeedTables(seed);
+    std::array<std::uint8_t, 64> permutationInverse{};
+    for (std::size_t j = 0; j < 256; ++j) {
+        substitutionInverse_[tables.Substitution[j]] = static_cast<std::uint8_t>(j);
+    }
+    for (std::size_t j = 0; j < 64; ++j) {
+        permutationInverse[tables.BitPermutation[j]] = static_cast<std::uint8_t>(j);
+    }
+    for (int j = 0; j < 64; ++j) {
+        const int from =
+            TransposedBit(permutationInverse[static_cast<std::size_t>(TransposedBit(j))]);
+        image_[from] = std::uint64_t{1} << j;
+    }
+}
+
+std::array<Block, MaxRoundCount> SeedDecryption::AllRoundCounts(const Block& block) const {
+    std::array<Block, MaxRoundCount> out;
+    auto substitute = [this](std::uint64_t u) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) {
+            v |= std::uint64_t{substitutionInverse_[(u >> (8 * i)) & 0xFF]} << (8 * i);
+        }
+        return v;
+    };
+    std::uint64_t u = substitute(Transpose(LoadLittleEndian64(block.data())));
+    for (int r = 0; r < MaxRoundCount; ++r) {
+        if (r > 0) {
+            u = substitute(PermuteWord(image_, u));
+        }
+        StoreLittleEndian64(out[static_cast<std::size_t>(r)].data(), Transpose(u));
+    }
+    return out;
+}
 
 void MatchTextSeeds(std::uint64_t first, std::uint64_t count,
                     std::span<const TextProbeGroup> groups, BulkPath path,

@@ -127,6 +127,21 @@ TEST_P(MatchTextSeedsOnPath, EveryGroupMustFit) {
     EXPECT_GT(expected, 0u);
 }
 
+TEST(SeedDecryption, EqualsTheCipherAtEveryRoundCount) {
+    for (const std::uint32_t seed : {0u, 123456789u}) {
+        const SeedDecryption decryption(seed);
+        const Block block = {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe};
+        const std::array<Block, MaxRoundCount> all = decryption.AllRoundCounts(block);
+        for (int r = 1; r <= MaxRoundCount; ++r) {
+            CipherKey key{seed, {}};
+            key.RoundSchedule.fill(r - 1);
+            Block out;
+            DecryptBlock(KeyTables(key), block.data(), out.data(), 0);
+            EXPECT_EQ(all[static_cast<std::size_t>(r - 1)], out) << "seed " << seed << " rounds " << r;
+        }
+    }
+}
+
 TEST_P(MatchTextSeedsOnPath, RefusesEmptyOrOversizedGroupsAndPositionsPastTheLast) {
     std::vector<TextSeedMatch> matches;
     const std::vector<Block> one(1);

@@ -46,4 +46,19 @@ void MatchTextSeeds(std::uint64_t first, std::uint64_t count,
                     std::span<const TextProbeGroup> groups, BulkPath path,
                     std::vector<TextSeedMatch>& matches);
 
+// One seed's decryption at every round count, straight from the seed's tables (without building
+// the network, which costs about a millisecond): for checking the few seeds MatchTextSeeds lets
+// through.
+class SeedDecryption {
+  public:
+    explicit SeedDecryption(std::uint32_t seed);
+
+    // `block` decrypted with r rounds, for r = 1 .. MaxRoundCount, as element r - 1.
+    std::array<Block, MaxRoundCount> AllRoundCounts(const Block& block) const;
+
+  private:
+    std::array<std::uint8_t, 256> substitutionInverse_;
+    std::uint64_t image_[64];  // where the inverse permutation moves each bit, transposed
+};
+
 }  // namespace jiami
