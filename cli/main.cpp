@@ -34,6 +34,7 @@
 #include "commands/block_stream.h"
 #include "commands/errors.h"
 #include "commands/files.h"
+#include "commands/program_start.h"
 #include "commands/settings.h"
 #include "commands/signals.h"
 #include "commands/visible_text.h"
@@ -132,7 +133,9 @@ const std::vector<Command> Commands = {
      "earlier block, and how far apart they are. Equal plaintext blocks a multiple of\n"
      "7 blocks apart encrypt to equal blocks: the ciphertext shows them. Beyond\n"
      "32 MiB it keeps 16 bytes per block in temporary files in $TMPDIR (else /tmp):\n"
-     "free space of twice FILE's size. With --mode, FILE is plaintext: its whole\n"
+     "free space of twice FILE's size. They have no name and no other user can read\n"
+     "them; it stops with \"Disk full\" before their file system has less than 5%\n"
+     "free, so that an endless FILE never fills it. With --mode, FILE is plaintext: its whole\n"
      "blocks are encrypted in that mode with the settings' key, and the repeats of\n"
      "both are counted (in twice that space, one record for each).",
      {"FILE"},
@@ -359,11 +362,13 @@ void RunPatternsCommand(const Arguments& a) {
     jiami::StandardOutput out;
     if (a.mode) {
         const jiami::ModePatterns patterns =
-            jiami::ReadModePatterns(in, key, *a.mode, a.rounds.value_or(jiami::DefaultRounds));
+            jiami::ReadModePatterns(in, key, *a.mode, a.rounds.value_or(jiami::DefaultRounds),
+                                    jiami::PatternsTemporaryFiles());
         out.Write(jiami::RenderModePatterns(patterns, Format(a)));
         return;
     }
-    const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
+    const jiami::BlockPatterns patterns =
+        jiami::ReadBlockPatterns(in, jiami::PatternsTemporaryFiles());
     out.Write(jiami::RenderBlockPatterns(patterns, Format(a)));
 }
 
@@ -465,8 +470,7 @@ int Dispatch(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    jiami::DisableCoreDumps();
-    jiami::HandleTerminationSignals();
+    jiami::StartProgram();
     // The terminal's character set only: numbers and messages stay as the C locale writes them.
     std::setlocale(LC_CTYPE, "");
     try {

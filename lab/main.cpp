@@ -5,12 +5,13 @@
 #include <QIcon>
 #include <iostream>
 
+#include "commands/program_start.h"
 #include "commands/settings.h"
 #include "lab/command_line.h"
 #include "lab/lab_window.h"
 
 int main(int argc, char* argv[]) {
-    jiami::DisableCoreDumps();  // the key is in memory
+    jiami::StartProgram();
     if (const std::optional<int> status =
             jiami::HandleLabArguments(argc, argv, std::cout, std::cerr)) {
         return *status;

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -14,7 +17,9 @@
 #include "analysis/key_facts.h"
 #include "analysis/trace.h"
 #include "cipher/cipher.h"
+#include "commands/errors.h"
 #include "commands/files.h"
+#include "commands/temporary_files.h"
 
 namespace jiami {
 
@@ -45,8 +50,28 @@ std::string RenderAvalanche(const AvalancheStatistics& statistics, std::uint64_t
 // block index mod 7.
 std::string RenderKeyFacts(const KeyFacts& facts, OutputFormat format);
 
-// Reads all of `in` (a file or standard input) and finds its repeated blocks.
-BlockPatterns ReadBlockPatterns(InputFile& in);
+// The temporary files in which patterns keeps what does not fit in memory: in `folder`, nameless
+// and 0600, and never filling its file system (commands/temporary_files.h).
+std::shared_ptr<TemporaryFiles> PatternsTemporaryFiles(
+    const std::filesystem::path& folder = TemporaryFolderPath());
+
+// Runs `find`, a search for patterns over `in`, giving its temporary files' errors as IoError
+// naming their folder ("Disk full" among them) and memory running out as OutOfMemoryError.
+template <typename Find>
+auto WithPatternsErrors(const InputFile& in, const Find& find) {
+    try {
+        return find();
+    } catch (const BlockPatternsFileError& e) {
+        // An endless input (a device) ends when the files would fill the disk.
+        throw IoError(e.code().value(), e.Path());
+    } catch (const std::bad_alloc&) {
+        throw OutOfMemoryError(in.Path());
+    }
+}
+
+// Reads all of `in` (a file or standard input) and finds its repeated blocks, keeping them in
+// `files` beyond what fits in memory.
+BlockPatterns ReadBlockPatterns(InputFile& in, std::shared_ptr<TemporaryFiles> files);
 
 std::string RenderBlockPatterns(const BlockPatterns& patterns, OutputFormat format);
 
