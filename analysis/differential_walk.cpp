@@ -41,7 +41,7 @@ std::uint64_t Permute(const KeyTables& key, std::uint64_t word) {
 }
 
 struct Trail {
-    double logProbability = 0;  // natural log
+    double logProbability = 0;           // natural log
     std::vector<std::uint64_t> outputs;  // after each round's substitution
 };
 
@@ -138,8 +138,9 @@ DifferentialWalk WalkDifference(const KeyTables& key, std::uint64_t difference, 
             if (kept.size() == Beam) {
                 break;
             }
-            if (std::none_of(kept.begin(), kept.end(),
-                             [&](const Trail& k) { return k.outputs.back() == t.outputs.back(); })) {
+            if (std::none_of(kept.begin(), kept.end(), [&](const Trail& k) {
+                    return k.outputs.back() == t.outputs.back();
+                })) {
                 kept.push_back(std::move(t));
             }
         }
@@ -173,7 +174,8 @@ DifferentialWalk WalkDifference(const KeyTables& key, std::uint64_t difference, 
             DifferentialColumn& column = round.columns[static_cast<std::size_t>(c)];
             column.in = ColumnOf(in, c);
             column.out = ColumnOf(round.outputDifference, c);
-            column.count = ddt[static_cast<std::size_t>(column.in)][static_cast<std::size_t>(column.out)];
+            column.count =
+                ddt[static_cast<std::size_t>(column.in)][static_cast<std::size_t>(column.out)];
             if (column.in != 0) {
                 logP += std::log(column.count / 256.0);
             }

@@ -126,7 +126,9 @@ std::optional<BitPermutationTable> TwoRoundPermutation(const ByteSubstitution& s
 std::string ClassList(const std::vector<int>& classes) {
     std::string text;
     for (std::size_t i = 0; i < classes.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == classes.size() ? " and " : ", ") +
+        text += (i == 0                    ? ""
+                 : i + 1 == classes.size() ? " and "
+                                           : ", ") +
                 std::to_string(classes[i]);
     }
     return text;
@@ -144,7 +146,8 @@ std::vector<std::uint8_t> ChosenPlaintext() {
             std::uint64_t word = 0;
             if (k < ValueBlocksPerClass) {
                 for (int column = 0; column < 8; ++column) {
-                    const auto v = static_cast<std::uint64_t>(8 * k) + static_cast<unsigned>(column);
+                    const auto v =
+                        static_cast<std::uint64_t>(8 * k) + static_cast<unsigned>(column);
                     for (int r = 0; r < 8; ++r) {
                         word |= (v >> r & 1) << (8 * r + column);
                     }

@@ -19,10 +19,9 @@ namespace {
 constexpr std::uint64_t AllPositions = std::uint64_t{1} << 32;
 
 bool OrdinaryAscii(std::uint8_t b) {
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-           b == ' ' || b == '\n' || b == '\r' || b == '\t' || b == ',' || b == '.' ||
-           b == '!' || b == '?' || b == ';' || b == ':' || b == '\'' || b == '"' || b == '-' ||
-           b == '(' || b == ')';
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == ' ' ||
+           b == '\n' || b == '\r' || b == '\t' || b == ',' || b == '.' || b == '!' || b == '?' ||
+           b == ';' || b == ':' || b == '\'' || b == '"' || b == '-' || b == '(' || b == ')';
 }
 
 bool PrintableAscii(std::uint8_t b) {
@@ -64,9 +63,10 @@ TextReading ReadUtf8(std::span<const std::uint8_t> t) {
             ++i;
             continue;
         }
-        const std::size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3
-                                                           : b >= 0xF0 && b <= 0xF4 ? 4
-                                                                                    : 0;
+        const std::size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                                   : b >= 0xE0 && b <= 0xEF ? 3
+                                   : b >= 0xF0 && b <= 0xF4 ? 4
+                                                            : 0;
         std::size_t k = 1;
         while (length != 0 && k < length && i + k < t.size() && (t[i + k] & 0xC0) == 0x80) {
             ++k;

@@ -104,7 +104,8 @@ bool AllTextBytes(std::uint64_t word) {
 }
 
 // Bit r-1 where every block decrypts to text bytes with r rounds.
-std::uint16_t TextRoundsPortable(const InverseTables& t, std::span<const std::uint64_t> transposed) {
+std::uint16_t TextRoundsPortable(const InverseTables& t,
+                                 std::span<const std::uint64_t> transposed) {
     // image[i]: where the inverse permutation, in the transposed domain, moves bit i.
     std::uint64_t image[64];
     const auto& inverse = t.PermutationInverse();
@@ -201,9 +202,10 @@ JIAMI_AVX512_INLINE __m512i GroupBlocks(std::span<const std::uint64_t> transpose
 
 // Whether all 64 bytes are text bytes.
 JIAMI_AVX512_INLINE bool AllText(__m512i v) {
-    const __mmask64 printable = _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(0x20)) &
-                                _mm512_cmpneq_epi8_mask(v, _mm512_set1_epi8(0x7F)) &
-                                _mm512_cmpneq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xFF)));
+    const __mmask64 printable =
+        _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(0x20)) &
+        _mm512_cmpneq_epi8_mask(v, _mm512_set1_epi8(0x7F)) &
+        _mm512_cmpneq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xFF)));
     if (printable == ~__mmask64{0}) {
         return true;
     }

@@ -30,7 +30,8 @@ std::string WordHex(std::uint64_t word) {
 
 std::string SpreadJson(const FigureSpread& s) {
     return "{\"mean\": " + Number(s.mean) + ", \"deviation\": " + Number(s.deviation) +
-           ", \"least\": " + std::to_string(s.least) + ", \"most\": " + std::to_string(s.most) + "}";
+           ", \"least\": " + std::to_string(s.least) + ", \"most\": " + std::to_string(s.most) +
+           "}";
 }
 
 std::string TableJson(const SboxTable& table) {
@@ -104,8 +105,8 @@ std::string RenderSboxTables(const ByteSubstitution& sbox, bool ddt, bool lat,
             }
             return t + "}";
         };
-        return text + ",\n \"random\": " + figures(random) + ",\n \"otherKeys\": " +
-               figures(keys) + "}\n";
+        return text + ",\n \"random\": " + figures(random) + ",\n \"otherKeys\": " + figures(keys) +
+               "}\n";
     }
     std::string text;
     const std::string samples = std::to_string(random.samples);
@@ -157,8 +158,9 @@ std::string RenderDifferentialWalk(const DifferentialWalk& walk, OutputFormat fo
                     continue;
                 }
                 text += (first ? "" : ", ") + std::string("{\"column\": ") + std::to_string(c) +
-                        ", \"in\": " + std::to_string(col.in) + ", \"out\": " +
-                        std::to_string(col.out) + ", \"count\": " + std::to_string(col.count) + "}";
+                        ", \"in\": " + std::to_string(col.in) +
+                        ", \"out\": " + std::to_string(col.out) +
+                        ", \"count\": " + std::to_string(col.count) + "}";
                 first = false;
             }
             text += "]}";
@@ -193,9 +195,9 @@ std::string RenderDifferentialWalk(const DifferentialWalk& walk, OutputFormat fo
 // ---- crack --tables ----
 
 std::string RenderTableAttack(const TableAttackResult& r, double seconds, OutputFormat format) {
-    const bool complete = r.sbox && r.permutation &&
-                          std::none_of(r.schedule.begin(), r.schedule.end(),
-                                       [](int d) { return d == UnknownDigit; });
+    const bool complete =
+        r.sbox && r.permutation &&
+        std::none_of(r.schedule.begin(), r.schedule.end(), [](int d) { return d == UnknownDigit; });
     std::size_t blocks = 0;
     for (std::size_t n : r.blocksPerClass) {
         blocks += n;
@@ -211,8 +213,8 @@ std::string RenderTableAttack(const TableAttackResult& r, double seconds, Output
                 (r.permutationClass < 0 ? std::string("null") : std::to_string(r.permutationClass));
         text += std::string(", \"complete\": ") + (complete ? "true" : "false");
         text += ", \"bound\": " + (r.bound.empty() ? std::string("null") : "\"" + r.bound + "\"");
-        text += ", \"blocks\": " + std::to_string(blocks) + ", \"seconds\": " + Number(seconds) +
-                "}\n";
+        text +=
+            ", \"blocks\": " + std::to_string(blocks) + ", \"seconds\": " + Number(seconds) + "}\n";
         return text;
     }
     std::string text;
@@ -295,9 +297,10 @@ void RunTableCrack(bool printChosen, const std::vector<std::string>& operands, b
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out.Write(RenderTableAttack(result, seconds, json ? OutputFormat::Json : OutputFormat::Text));
     if (!result.bound.empty()) {
-        throw DataError(!result.sbox          ? "no class of one round to read the S-box from"
-                        : !result.permutation ? "no class of two rounds to read the permutation from"
-                                              : "some schedule digits were not decided",
+        throw DataError(!result.sbox ? "no class of one round to read the S-box from"
+                        : !result.permutation
+                            ? "no class of two rounds to read the permutation from"
+                            : "some schedule digits were not decided",
                         operands[1]);
     }
 }
@@ -336,9 +339,8 @@ std::string RenderTextSearch(const TextSearchResult& r, OutputFormat format) {
             text += "  (? is a digit of a class with no block in CIPHER)\n";
         }
         text += "  the decryption reads as " + best.reading.encoding + ": score " +
-                Number(best.reading.Score(), "%.3f") + ", " +
-                std::to_string(best.reading.invalid) + " of " +
-                std::to_string(best.reading.bytes) + " bytes fit no character\n";
+                Number(best.reading.Score(), "%.3f") + ", " + std::to_string(best.reading.invalid) +
+                " of " + std::to_string(best.reading.bytes) + " bytes fit no character\n";
         if (r.candidates.size() > 1) {
             text += "keys that decrypt to text, best first (" +
                     std::to_string(r.candidates.size()) + "):\n";
@@ -349,9 +351,10 @@ std::string RenderTextSearch(const TextSearchResult& r, OutputFormat format) {
             }
         }
     }
-    text += "blocks used: " + std::to_string(r.blocks) + "; seeds searched: " +
-            std::to_string(r.seedsSearched) + " of " + std::to_string(r.positions.Size()) +
-            " in " + Number(r.seconds, r.seconds < 10 ? "%.3f" : "%.1f") + " s on " +
+    text += "blocks used: " + std::to_string(r.blocks) +
+            "; seeds searched: " + std::to_string(r.seedsSearched) + " of " +
+            std::to_string(r.positions.Size()) + " in " +
+            Number(r.seconds, r.seconds < 10 ? "%.3f" : "%.1f") + " s on " +
             std::to_string(r.threads) + (r.threads == 1 ? " thread" : " threads") + "\n";
     if (r.cancelled) {
         text += "stopped: every position below " + std::to_string(r.searchedUpTo) +

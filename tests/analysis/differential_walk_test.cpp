@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, DifferentialWalkForKey,
                          ::testing::Values(WalkCase{"BuiltInLikeliestColumn", 0, 0},
                                            WalkCase{"OtherKeyLikeliestColumn", 77, 0},
                                            WalkCase{"BuiltInLowBitOfByte0", 0, 1},
-                                           WalkCase{"OtherKeyTwoColumns", 2024, 0x0300000000000100}),
+                                           WalkCase{"OtherKeyTwoColumns", 2024,
+                                                    0x0300000000000100}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 TEST(DifferentialWalk, RefusesWhatIsNoWalk) {

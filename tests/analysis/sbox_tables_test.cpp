@@ -68,7 +68,8 @@ TEST_P(SboxTablesForKey, MatchABruteForceCount) {
     EXPECT_EQ(MaxLinearBias(lat), bias);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, SboxTablesForKey, ::testing::Values(0u, 1u, 20240229u, 4294967295u));
+INSTANTIATE_TEST_SUITE_P(Seeds, SboxTablesForKey,
+                         ::testing::Values(0u, 1u, 20240229u, 4294967295u));
 
 // What any permutation gives, and where the identity stands: every difference passes unchanged
 // and every relation a -> a holds always.

@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
     Keys, TablesOffChosenText,
     ::testing::Values(
         PlantedKey{"ZeroAndOne", {12345, {3, 0, 4, 1, 5, 9, 2}}, true, true, "3041592"},
-        PlantedKey{"SeveralZerosAndOnes", {4294967295u, {1, 0, 0, 9, 1, 8, 0}}, true, true,
-                   "1009180"},
+        PlantedKey{
+            "SeveralZerosAndOnes", {4294967295u, {1, 0, 0, 9, 1, 8, 0}}, true, true, "1009180"},
         PlantedKey{"ZeroFirstOneLast", {7, {0, 2, 3, 4, 5, 6, 1}}, true, true, "0234561"},
         PlantedKey{"ZeroWithoutOne", {99, {3, 0, 4, 2, 5, 9, 2}}, true, false, "?0?????"},
         PlantedKey{"OneWithoutZero", {99, {3, 1, 4, 1, 5, 9, 2}}, false, false, "???????"},

@@ -85,8 +85,9 @@ TEST(SearchTextKeys, ShortCiphertextLeavesClassesWithoutBlocksUnknown) {
     text.resize(24);
     const TextSearchResult result = Search(Encrypted(text, key));
     ASSERT_EQ(result.blocks, 4u);  // 24 bytes and 8 spaces
-    const auto planted = std::find_if(result.candidates.begin(), result.candidates.end(),
-                                      [&](const TextKeyCandidate& c) { return c.seed == key.seed; });
+    const auto planted =
+        std::find_if(result.candidates.begin(), result.candidates.end(),
+                     [&](const TextKeyCandidate& c) { return c.seed == key.seed; });
     ASSERT_NE(planted, result.candidates.end());
     EXPECT_EQ(ScheduleText(planted->schedule), "3141???");
     EXPECT_THROW(SearchTextKeys(std::vector<std::uint8_t>(7), {}), std::invalid_argument);
@@ -108,15 +109,17 @@ TEST(ReadAsText, TellsTheEncodingsApart) {
     };
     const Row rows[] = {
         {"plain words", "ASCII", 0},
-        {"\xb4\xba\xcc\xec", "GBK", 0},               // 春天
-        {"\xe6\x98\xa5\xe5\xa4\xa9", "UTF-8", 0},     // 春天
-        {"a\x01" "b", "ASCII", 1},
-        {"\xb4\x0a\xcc\xec", "GBK", 1},               // a lead byte before a line feed
+        {"\xb4\xba\xcc\xec", "GBK", 0},            // 春天
+        {"\xe6\x98\xa5\xe5\xa4\xa9", "UTF-8", 0},  // 春天
+        {"a\x01"
+         "b",
+         "ASCII", 1},
+        {"\xb4\x0a\xcc\xec", "GBK", 1},  // a lead byte before a line feed
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.bytes);
-        const TextReading r = ReadAsText(std::span(
-            reinterpret_cast<const std::uint8_t*>(row.bytes.data()), row.bytes.size()));
+        const TextReading r = ReadAsText(
+            std::span(reinterpret_cast<const std::uint8_t*>(row.bytes.data()), row.bytes.size()));
         EXPECT_EQ(r.encoding, row.encoding);
         EXPECT_EQ(r.invalid, row.invalid);
     }

@@ -60,7 +60,8 @@ TEST_P(MatchTextSeedsOnPath, EqualsTheCipherSeedBySeed) {
     for (std::uint64_t position = First; position < First + Count; ++position) {
         const std::uint32_t seed = SeedAtPosition(position);
         const std::uint16_t expected = TextRoundsOfTheCipher(seed, blocks);
-        const std::uint16_t got = m < matches.size() && matches[m].seed == seed ? matches[m++].rounds[0] : 0;
+        const std::uint16_t got =
+            m < matches.size() && matches[m].seed == seed ? matches[m++].rounds[0] : 0;
         EXPECT_EQ(got, expected) << "position " << position;
     }
     EXPECT_EQ(m, matches.size());
@@ -137,7 +138,8 @@ TEST(SeedDecryption, EqualsTheCipherAtEveryRoundCount) {
             key.RoundSchedule.fill(r - 1);
             Block out;
             DecryptBlock(KeyTables(key), block.data(), out.data(), 0);
-            EXPECT_EQ(all[static_cast<std::size_t>(r - 1)], out) << "seed " << seed << " rounds " << r;
+            EXPECT_EQ(all[static_cast<std::size_t>(r - 1)], out)
+                << "seed " << seed << " rounds " << r;
         }
     }
 }

@@ -28,7 +28,7 @@ struct DifferentialColumn {
 };
 
 struct DifferentialRound {
-    int round = 0;                     // 1 .. rounds
+    int round = 0;                       // 1 .. rounds
     std::uint64_t inputDifference = 0;   // entering the round's substitution
     std::uint64_t outputDifference = 0;  // leaving it (the ciphertext's, after `round` rounds)
     std::array<DifferentialColumn, BlockSize> columns{};

@@ -41,7 +41,7 @@ struct TableAttackResult {
     // Each digit decided; UnknownDigit where no block of the class could decide it.
     std::array<int, ScheduleLength> schedule{};
     std::array<std::size_t, ScheduleLength> blocksPerClass{};  // whole blocks of each class used
-    int sboxClass = -1;         // the class of one round that gave S
+    int sboxClass = -1;                                        // the class of one round that gave S
     int permutationClass = -1;  // the class of two rounds that gave P
     // Empty when everything was read; otherwise for people, what stopped the attack and why.
     std::string bound;

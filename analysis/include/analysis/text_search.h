@@ -24,11 +24,11 @@ namespace jiami {
 
 // How well some bytes read as text of one encoding.
 struct TextReading {
-    std::string encoding;       // "ASCII", "GBK" or "UTF-8": the one that fits best
+    std::string encoding;  // "ASCII", "GBK" or "UTF-8": the one that fits best
     std::size_t bytes = 0;
-    std::size_t invalid = 0;    // bytes that fit no character of that encoding
-    std::size_t ordinary = 0;   // bytes of common characters: letters, digits, punctuation,
-                                // whitespace, the Chinese characters of GB2312 or of UTF-8
+    std::size_t invalid = 0;        // bytes that fit no character of that encoding
+    std::size_t ordinary = 0;       // bytes of common characters: letters, digits, punctuation,
+                                    // whitespace, the Chinese characters of GB2312 or of UTF-8
     double Score() const noexcept;  // 0 to 1, higher reads more like text
 };
 
@@ -43,8 +43,8 @@ struct TextKeyCandidate {
 };
 
 struct TextSearchOptions {
-    SeedRange positions;  // of the generator's order (SeedAtPosition); default all
-    unsigned threads = 0;  // 0: one per core
+    SeedRange positions;           // of the generator's order (SeedAtPosition); default all
+    unsigned threads = 0;          // 0: one per core
     std::optional<BulkPath> path;  // by default the bulk path's
     std::function<void(const KeySearchProgress&)> progress;  // about ten times a second
     const std::atomic<bool>* cancel = nullptr;

@@ -23,8 +23,7 @@ namespace jiami {
 // random permutations and over other keys' S-boxes. JSON: {"ddt", "differentialUniformity",
 // "lat", "maxLinearBias", "random": {"samples", "differentialUniformity": {"mean", "deviation",
 // "least", "most"}, "maxLinearBias": {...}}, "otherKeys": {...}}, with the tables asked for.
-std::string RenderSboxTables(const ByteSubstitution& sbox, bool ddt, bool lat,
-                             OutputFormat format);
+std::string RenderSboxTables(const ByteSubstitution& sbox, bool ddt, bool lat, OutputFormat format);
 
 // The trail round by round, each column's step, predicted against measured. JSON:
 // {"inputDifference", "pairs", "rounds": [{"round", "inputDifference", "outputDifference",
@@ -34,8 +33,7 @@ std::string RenderDifferentialWalk(const DifferentialWalk& walk, OutputFormat fo
 // What the tables attack read. JSON: {"sbox", "permutation" (as sbox --json prints them, null
 // when not read), "schedule" (? for a digit not decided), "sboxClass", "permutationClass",
 // "complete", "bound", "blocks", "seconds"}.
-std::string RenderTableAttack(const TableAttackResult& result, double seconds,
-                              OutputFormat format);
+std::string RenderTableAttack(const TableAttackResult& result, double seconds, OutputFormat format);
 
 // The keys found, best first. JSON: {"found", "seed", "schedule", "candidates": [{"seed",
 // "schedule", "encoding", "score", "invalidBytes"}], "blocks", "seedsSearched", "seconds"}.
