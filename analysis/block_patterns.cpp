@@ -478,7 +478,9 @@ class BlockPatternFinder::Spill {
             Merge(result, own);
         };
         std::vector<std::thread> threads;
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = limits_.threads != 0
+                                   ? limits_.threads
+                                   : std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i) {
             try {
                 threads.emplace_back(work);

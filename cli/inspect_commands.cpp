@@ -293,11 +293,14 @@ std::string RenderComparison(const BlockComparison& comparison, OutputFormat for
 }
 
 ModePatterns ReadModePatterns(InputFile& in, std::shared_ptr<const KeyTables> key, CipherMode mode,
-                              int fixedRounds, std::shared_ptr<TemporaryFiles> files) {
+                              int fixedRounds, std::shared_ptr<TemporaryFiles> files,
+                              unsigned threads) {
     return WithPatternsErrors(in, [&] {
         ModeEncryptor encryptor(std::move(key), mode, fixedRounds);
-        BlockPatternFinder plain({}, files);
-        BlockPatternFinder cipher({}, files);
+        BlockPatternLimits limits;
+        limits.threads = threads;
+        BlockPatternFinder plain(limits, files);
+        BlockPatternFinder cipher(limits, files);
         std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
         // Read gives fewer bytes than asked only at the end, so every piece before the last is
         // whole blocks.

@@ -37,6 +37,8 @@ struct BlockPatternLimits {
     // Written to the temporary files at once (4 MiB), sorted by part on one of two threads;
     // up to 8 such batches are in memory at once.
     std::size_t batchRecords = std::size_t{1} << 18;
+    // Threads that sort the temporary files' parts; 0: one per processor.
+    unsigned threads = 0;
 };
 
 // Where a BlockPatternFinder keeps the records that do not fit in memory. Making files that no

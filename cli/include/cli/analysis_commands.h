@@ -17,23 +17,18 @@
 #include "analysis/key_facts.h"
 #include "analysis/trace.h"
 #include "cipher/cipher.h"
+#include "cli/arguments.h"
 #include "commands/errors.h"
 #include "commands/files.h"
 #include "commands/temporary_files.h"
 
 namespace jiami {
 
-// A command-line value the command cannot take (jiami-cli reports it as a usage error).
-class ArgumentError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
 enum class OutputFormat { Text, Json };
 
 // The block to trace: BLOCK as 16 hex digits (byte 0 first), or `gbkText` (GBK bytes, as
 // CommandLineToGbk makes of what was typed) padded with spaces; neither gives the start-up sample
-// "xxxxxxxx". Raises ArgumentError for both at once, a BLOCK that is not 16 hex digits, and a
+// "xxxxxxxx". Raises UsageError for both at once, a BLOCK that is not 16 hex digits, and a
 // text longer than 8 bytes.
 Block TraceInput(const std::optional<std::string>& blockHex,
                  const std::optional<std::string>& gbkText);
@@ -70,8 +65,10 @@ auto WithPatternsErrors(const InputFile& in, const Find& find) {
 }
 
 // Reads all of `in` (a file or standard input) and finds its repeated blocks, keeping them in
-// `files` beyond what fits in memory.
-BlockPatterns ReadBlockPatterns(InputFile& in, std::shared_ptr<TemporaryFiles> files);
+// `files` beyond what fits in memory and sorting those on `threads` threads (0: one per
+// processor).
+BlockPatterns ReadBlockPatterns(InputFile& in, std::shared_ptr<TemporaryFiles> files,
+                                unsigned threads = 0);
 
 std::string RenderBlockPatterns(const BlockPatterns& patterns, OutputFormat format);
 

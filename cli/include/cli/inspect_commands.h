@@ -28,7 +28,8 @@ std::string RenderComparison(const BlockComparison& comparison, OutputFormat for
 // the repeated blocks of both the bytes read and their encryption, keeping them in `files`
 // beyond what fits in memory.
 ModePatterns ReadModePatterns(InputFile& in, std::shared_ptr<const KeyTables> key, CipherMode mode,
-                              int fixedRounds, std::shared_ptr<TemporaryFiles> files);
+                              int fixedRounds, std::shared_ptr<TemporaryFiles> files,
+                              unsigned threads = 0);
 
 std::string RenderModePatterns(const ModePatterns& patterns, OutputFormat format);
 
