@@ -10,6 +10,9 @@
 
 #include "analysis/block_bits.h"
 #include "analysis/text_format.h"
+#include "cli/crack.h"
+#include "cli/progress.h"
+#include "commands/block_stream.h"
 #include "commands/errors.h"
 
 namespace jiami {
@@ -255,14 +258,20 @@ std::string RenderTableAttack(const TableAttackResult& r, double seconds, Output
     return text;
 }
 
-void RunTableCrack(bool printChosen, const std::vector<std::string>& operands, bool json,
-                   Writer& out) {
-    if (printChosen) {
+void RunTableCrack(const Arguments& a, Writer& out) {
+    if (a.demo || a.text || a.at || a.offset != 0 || a.seeds || a.positions || a.part ||
+        a.writeSettings) {
+        throw UsageError(
+            "--tables takes no --demo, --text, --at, --offset, seed range, --part or "
+            "--write-settings: it searches no seed");
+    }
+    const std::vector<std::string>& operands = a.operands;
+    if (a.printChosen) {
         if (!operands.empty()) {
-            throw ArgumentError("--print-chosen takes no operand");
+            throw UsageError("--print-chosen takes no operand");
         }
-        if (::isatty(STDOUT_FILENO) == 1 && out.Path() == "-") {
-            throw ArgumentError(
+        if (::isatty(STDOUT_FILENO) == 1) {
+            throw UsageError(
                 "the chosen plaintext is binary and not written to a terminal; redirect it to a "
                 "file");
         }
@@ -271,11 +280,11 @@ void RunTableCrack(bool printChosen, const std::vector<std::string>& operands, b
         return;
     }
     if (operands.size() != 2) {
-        throw ArgumentError(operands.empty() ? "missing operands CHOSEN and CIPHER"
-                                             : "missing operand CIPHER");
+        throw UsageError(operands.empty() ? "missing operands CHOSEN and CIPHER (or --print-chosen)"
+                                          : "missing operand CIPHER");
     }
     if (operands[0] == "-" && operands[1] == "-") {
-        throw ArgumentError("CHOSEN and CIPHER cannot both be standard input");
+        throw UsageError("CHOSEN and CIPHER cannot both be standard input");
     }
     const std::size_t size = ChosenPlaintext().size();
     auto read = [size](const std::string& name) {
@@ -295,12 +304,12 @@ void RunTableCrack(bool printChosen, const std::vector<std::string>& operands, b
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    out.Write(RenderTableAttack(result, seconds, json ? OutputFormat::Json : OutputFormat::Text));
+    out.Write(RenderTableAttack(result, seconds, a.json ? OutputFormat::Json : OutputFormat::Text));
     if (!result.bound.empty()) {
-        throw DataError(!result.sbox ? "no class of one round to read the S-box from"
-                        : !result.permutation
-                            ? "no class of two rounds to read the permutation from"
-                            : "some schedule digits were not decided",
+        throw DataError(!result.sbox          ? "no class of one round to read the S-box from"
+                        : !result.permutation ? "no class of two rounds to read the permutation "
+                                                "from"
+                                              : "some schedule digits were not decided",
                         operands[1]);
     }
 }
@@ -362,6 +371,58 @@ std::string RenderTextSearch(const TextSearchResult& r, OutputFormat format) {
                 std::to_string(r.positions.last) + " searches the rest\n";
     }
     return text;
+}
+
+void RunTextCrack(const Arguments& a, Writer& out) {
+    if (!a.operands.empty()) {
+        throw UsageError("--text names CIPHER itself (--text CIPHER); extra operand " +
+                         Quoted(a.operands[0]));
+    }
+    if (a.demo || a.at || a.offset != 0) {
+        throw UsageError("--text knows no plaintext: no --demo, --at or --offset");
+    }
+    if (a.seeds) {
+        throw UsageError("--text searches the generator's order: --positions, not --seeds");
+    }
+    if (a.writeSettings) {
+        throw UsageError("--write-settings cannot be used with --text: rank the keys first");
+    }
+    const CrackSeedRange seeds = CrackSeeds(a);
+    const std::string& name = *a.text;
+    InputFile in = name == "-" ? InputFile::StandardInput() : InputFile(name);
+    std::vector<std::uint8_t> cipher(MaxTextBlocks * BlockSize);
+    cipher.resize(in.Read(cipher.data(), cipher.size()));
+
+    ProgressBar bar(
+        seeds.range.Size(), a.quiet ? ProgressBar::Sink{} : ProgressBar::StandardErrorSink(),
+        ProgressBar::Clock::now, ProgressBar::StandardErrorScreen(), ProgressUnit::Seeds);
+    TextSearchOptions options;
+    options.positions = seeds.range;
+    options.threads = a.threads != 0 ? a.threads : UsableProcessors();
+    TextSearchResult result;
+    RunStoppable([&](const std::atomic<bool>& stop) {
+        options.cancel = &stop;
+        options.progress = [&](const KeySearchProgress& p) {
+            if (p.seedsSearched < p.seedsTotal && !stop.load()) {
+                bar.Update(p.seedsSearched);
+            }
+        };
+        try {
+            result = SearchTextKeys(cipher, options);
+        } catch (const std::invalid_argument& e) {
+            bar.Erase();
+            throw DataError(e.what(), name);
+        }
+    });
+    bar.Erase();
+    out.Write(RenderTextSearch(result, a.json ? OutputFormat::Json : OutputFormat::Text));
+    if (result.cancelled) {
+        EndIfStopped("jiami-cli: crack stopped after " + std::to_string(result.seedsSearched) +
+                     " of " + std::to_string(result.positions.Size()) + " seeds\n");
+    }
+    if (result.candidates.empty()) {
+        throw DataError("no key decrypts it to text in the seeds searched", name);
+    }
 }
 
 }  // namespace jiami

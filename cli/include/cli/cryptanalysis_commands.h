@@ -15,6 +15,7 @@
 #include "analysis/table_attack.h"
 #include "analysis/text_search.h"
 #include "cli/analysis_commands.h"
+#include "cli/arguments.h"
 #include "commands/files.h"
 
 namespace jiami {
@@ -39,10 +40,13 @@ std::string RenderTableAttack(const TableAttackResult& result, double seconds, O
 // "schedule", "encoding", "score", "invalidBytes"}], "blocks", "seedsSearched", "seconds"}.
 std::string RenderTextSearch(const TextSearchResult& result, OutputFormat format);
 
-// crack --tables: with `printChosen`, writes the chosen plaintext to `out` (refused on a
+// crack --tables: with --print-chosen, writes the chosen plaintext to `out` (refused on a
 // terminal); else reads CHOSEN and CIPHER, reports, and raises DataError when the key was not
-// read whole.
-void RunTableCrack(bool printChosen, const std::vector<std::string>& operands, bool json,
-                   Writer& out);
+// read whole. Raises UsageError for a command line it cannot take.
+void RunTableCrack(const Arguments& a, Writer& out);
+
+// crack --text CIPHER: searches --positions (default all), part K of N of them, reports, and
+// raises DataError when no key decrypts CIPHER to text. Ctrl-C stops it as it stops crack.
+void RunTextCrack(const Arguments& a, Writer& out);
 
 }  // namespace jiami
