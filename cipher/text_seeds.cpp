@@ -26,6 +26,7 @@ namespace {
 // The inverses of one walk's tables, kept up to date step by step.
 class InverseTables {
   public:
+    template <bool Vector = false>
     void Follow(const SeedWalk& walk) {
         const auto& s = walk.Substitution();
         const auto& p = walk.Permutation();
@@ -41,6 +42,13 @@ class InverseTables {
             started_ = true;
             return;
         }
+#ifdef JIAMI_HAVE_AVX512
+        if constexpr (Vector) {
+            UpdateVector(s.data(), substitution_.data(), substitutionInverse_.data(), 4);
+            UpdateVector(p.data(), permutation_.data(), permutationInverse_.data(), 1);
+            return;
+        }
+#endif
         Update(s.data(), substitution_.data(), substitutionInverse_.data(), 256);
         Update(p.data(), permutation_.data(), permutationInverse_.data(), 64);
     }
@@ -70,10 +78,31 @@ class InverseTables {
         }
     }
 
+#ifdef JIAMI_HAVE_AVX512
+    // The same, 64 bytes at a time: a step changes a few entries, found by one compare each.
+    JIAMI_AVX512 static void UpdateVector(const std::uint8_t* now, std::uint8_t* before,
+                                          std::uint8_t* inverse, int vectors) {
+        for (int v = 0; v < vectors; ++v) {
+            const __m512i a = _mm512_load_si512(now + 64 * v);
+            std::uint64_t changed =
+                _cvtmask64_u64(_mm512_cmpneq_epi8_mask(a, _mm512_load_si512(before + 64 * v)));
+            if (changed == 0) {
+                continue;
+            }
+            _mm512_store_si512(before + 64 * v, a);
+            for (; changed != 0; changed &= changed - 1) {
+                const std::size_t j = 64 * static_cast<std::size_t>(v) +
+                                      static_cast<std::size_t>(std::countr_zero(changed));
+                inverse[now[j]] = static_cast<std::uint8_t>(j);
+            }
+        }
+    }
+#endif
+
     alignas(64) std::array<std::uint8_t, 256> substitutionInverse_{};
     alignas(64) std::array<std::uint8_t, 64> permutationInverse_{};
-    std::array<std::uint8_t, 256> substitution_{};
-    std::array<std::uint8_t, 64> permutation_{};
+    alignas(64) std::array<std::uint8_t, 256> substitution_{};
+    alignas(64) std::array<std::uint8_t, 64> permutation_{};
     bool started_ = false;
 };
 
@@ -82,10 +111,11 @@ struct WalkInverses {
     const SeedWalk* walks[2] = {nullptr, nullptr};
     InverseTables inverses[2];
 
+    template <bool Vector = false>
     const InverseTables& Follow(const SeedWalk& walk) {
         std::size_t w = walks[0] == &walk ? 0 : walks[1] == &walk ? 1 : walks[0] == nullptr ? 0 : 1;
         walks[w] = &walk;
-        inverses[w].Follow(walk);
+        inverses[w].Follow<Vector>(walk);
         return inverses[w];
     }
 };
@@ -253,7 +283,7 @@ JIAMI_AVX512 void MatchAvx512(std::uint64_t first, std::uint64_t count,
     const __m512i reversed = ReversedInQwords();
     WalkInverses inverses;
     WalkSeeds(first, count, [&](const SeedWalk& walk) JIAMI_AVX512 {
-        const InverseTables& t = inverses.Follow(walk);
+        const InverseTables& t = inverses.Follow<true>(walk);
         const SubstitutionRegisters s = LoadSubstitution(t.SubstitutionInverse().data());
         // As the known-text loop makes its permutation between substitutions from P, from P^-1.
         const __m512i picked = _mm512_permutexvar_epi8(
