@@ -195,6 +195,74 @@ std::string RenderDifferentialWalk(const DifferentialWalk& walk, OutputFormat fo
     return text;
 }
 
+// ---- weaknesses ----
+
+std::string RenderWeaknesses(const KeyWeaknesses& w, OutputFormat format) {
+    if (format == OutputFormat::Json) {
+        return "{\"oneRound\": {\"classes\": " + JsonList(w.oneRoundClasses) +
+               ", \"share\": " + Number(w.oneRoundShare) +
+               ", \"sboxOfZero\": " + std::to_string(w.sboxOfZero) + ", \"spaces\": \"" +
+               BlockHex(w.spacesInOneRound) + "\", \"nuls\": \"" + BlockHex(w.nulsInOneRound) +
+               "\", \"sboxFixedPoints\": " + std::to_string(w.sboxFixedPoints) +
+               "},\n \"noKeyMixing\": {\"invariantRoundCounts\": " +
+               std::to_string(w.invariantRoundCounts) +
+               ", \"permutationFixedBits\": " + std::to_string(w.permutationFixedBits) +
+               "},\n \"positionRounds\": {\"roundCounts\": " + JsonList(w.roundCounts) +
+               ", \"distinct\": " + std::to_string(w.distinctRoundCounts) +
+               ", \"prefixRoundCounts\": " + std::to_string(w.prefixRoundCounts) +
+               ", \"keyBits\": " + Number(w.keyBits) + ", \"searchBits\": " + Number(w.searchBits) +
+               "},\n \"sbox\": {\"differentialUniformity\": " +
+               std::to_string(w.differentialUniformity) +
+               ", \"maxLinearBias\": " + std::to_string(w.maxLinearBias) +
+               ", \"random\": {\"samples\": " + std::to_string(w.random.samples) +
+               ", \"differentialUniformity\": " + SpreadJson(w.random.uniformity) +
+               ", \"maxLinearBias\": " + SpreadJson(w.random.bias) + "}}}\n";
+    }
+    std::string classes;
+    for (std::size_t i = 0; i < w.oneRoundClasses.size(); ++i) {
+        classes += (i == 0 ? "" : ", ") + std::to_string(w.oneRoundClasses[i]);
+    }
+    std::string text = "1. Blocks of one round\n";
+    text += w.oneRoundClasses.empty()
+                ? "   No class has schedule digit 0 under this key: no block gets a single round.\n"
+                : "   Classes " + classes + " (block index mod 7) get one round: " +
+                      Number(100 * w.oneRoundShare, "%.0f") +
+                      " % of all blocks are a bare column substitution.\n";
+    text += "   S[00] = " + Hex2(w.sboxOfZero) + ": in one round eight spaces become " +
+            BlockHex(w.spacesInOneRound) + " and eight NULs " + BlockHex(w.nulsInOneRound) +
+            (w.sboxOfZero == 0 ? " (unchanged)" : "") + ".\n";
+    text += "   S leaves " + std::to_string(w.sboxFixedPoints) + " of 256 values in place.\n\n";
+    text += "2. No key mixing\n";
+    text +=
+        "   The key only picks S and P; nothing of it is added to the block. FF..FF encrypts\n"
+        "   to itself at " +
+        std::to_string(w.invariantRoundCounts) +
+        " of 10 round counts, under every key, and P leaves " +
+        std::to_string(w.permutationFixedBits) + (w.permutationFixedBits == 1 ? " bit" : " bits") +
+        " in place\n   (bit 63 always). One known block fixes the seed.\n\n";
+    std::string counts;
+    for (std::size_t c = 0; c < ScheduleLength; ++c) {
+        counts += (c == 0 ? "" : " ") + std::to_string(w.roundCounts[c]);
+    }
+    text += "3. Position-dependent rounds do not help\n";
+    text += "   Round counts by block index mod 7: " + counts + " (" +
+            std::to_string(w.distinctRoundCounts) + " different).\n";
+    text +=
+        "   Each r-round encryption is the 10-round one's state after r substitutions (checked\n"
+        "   at " +
+        std::to_string(w.prefixRoundCounts) +
+        " of 10 counts), so one pass of a seed tries all ten: the key space\n   counts " +
+        Number(w.keyBits, "%.1f") + " bits, the search pays for " + Number(w.searchBits, "%.0f") +
+        ".\n\n";
+    text += "4. The S-box's quality\n";
+    text += "   Differential uniformity " + std::to_string(w.differentialUniformity) +
+            ", largest linear bias " + std::to_string(w.maxLinearBias) + "; over " +
+            std::to_string(w.random.samples) + " random permutations " +
+            Number(w.random.uniformity.mean, "%.1f") + " and " +
+            Number(w.random.bias.mean, "%.1f") + ".\n";
+    return text;
+}
+
 // ---- crack --tables ----
 
 std::string RenderTableAttack(const TableAttackResult& r, double seconds, OutputFormat format) {

@@ -58,6 +58,7 @@ void RunSboxCommand(const Arguments& a);
 void RunCompareCommand(const Arguments& a);
 void RunMirrorCommand(const Arguments& a);
 void RunDifferentialCommand(const Arguments& a);
+void RunWeaknessesCommand(const Arguments& a);
 void RunCrackCommand(const Arguments& a);
 
 // The commands, in the order of the help. A new command is a row here, its routine declared
@@ -205,6 +206,18 @@ const std::vector<Command> Commands = {
      {"rounds", "samples", "json", "settings"},
      RunDifferentialCommand,
      {"$ jiami-cli differential", "$ jiami-cli differential --rounds 3 0100000000000000"}},
+    {"weaknesses",
+     "why the cipher falls, with the key's figures",
+     "Shows each weakness of the cipher with its figure for the settings' key: the\n"
+     "blocks of one round (a bare substitution; with S[00] = 00 a run of spaces or\n"
+     "NULs passes unchanged), no key mixing (the invariant block, the fixed bits),\n"
+     "why position-dependent round counts do not help (each is the start of ten),\n"
+     "and the S-box's quality against random permutations.",
+     {},
+     0,
+     {"json", "settings"},
+     RunWeaknessesCommand,
+     {"$ jiami-cli weaknesses", "$ jiami-cli weaknesses --json"}},
     {"crack",
      "find the key of CIPHER from known plaintext",
      "Searches the seeds for every key that turns the known plaintext into CIPHER,\n"
@@ -432,6 +445,12 @@ void RunSboxCommand(const Arguments& a) {
         return;
     }
     out.Write(jiami::RenderKeyTables(jiami::ReadKeyTableListing(*key), Format(a)));
+}
+
+void RunWeaknessesCommand(const Arguments& a) {
+    const auto key = SettingsKey(a);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderWeaknesses(jiami::MeasureWeaknesses(*key), Format(a)));
 }
 
 void RunDifferentialCommand(const Arguments& a) {

@@ -209,6 +209,19 @@ TEST_F(CryptanalysisCliTest, KnownTextAtAnyByte) {
         << misplaced.err;
 }
 
+// The weaknesses of a key with one-round classes, and of the built-in one without.
+TEST_F(CryptanalysisCliTest, WeaknessesWithTheKeysFigures) {
+    const Json json =
+        ParsedJson(Run({"weaknesses", "--json", "-s", KeyFile("k.conf", 0, "0120340")}));
+    EXPECT_EQ(json["oneRound"]["classes"].array.size(), 3u);
+    EXPECT_EQ(json["oneRound"]["sboxOfZero"].number, 74);  // the built-in seed's S[00]
+    EXPECT_EQ(json["noKeyMixing"]["invariantRoundCounts"].number, 10);
+    EXPECT_EQ(json["positionRounds"]["prefixRoundCounts"].number, 10);
+    EXPECT_EQ(json["sbox"]["differentialUniformity"].number, 30);
+    const CliRun text = Run({"weaknesses"});
+    EXPECT_NE(text.out.find("No class has schedule digit 0"), std::string::npos) << text.out;
+}
+
 TEST_F(CryptanalysisCliTest, RefusesCommandLinesItCannotTake) {
     WriteFile(Path("f"), std::string(64, 'a'));
     const std::vector<std::vector<std::string>> lines = {

@@ -14,6 +14,7 @@
 #include "analysis/sbox_tables.h"
 #include "analysis/table_attack.h"
 #include "analysis/text_search.h"
+#include "analysis/weaknesses.h"
 #include "cli/analysis_commands.h"
 #include "cli/arguments.h"
 #include "commands/files.h"
@@ -39,6 +40,12 @@ std::string RenderTableAttack(const TableAttackResult& result, double seconds, O
 // The keys found, best first. JSON: {"found", "seed", "schedule", "candidates": [{"seed",
 // "schedule", "encoding", "score", "invalidBytes"}], "blocks", "seedsSearched", "seconds"}.
 std::string RenderTextSearch(const TextSearchResult& result, OutputFormat format);
+
+// Each weakness with its figure for the key. JSON: {"oneRound": {"classes", "share",
+// "sboxOfZero", "spaces", "nuls", "sboxFixedPoints"}, "noKeyMixing": {"invariantRoundCounts",
+// "permutationFixedBits"}, "positionRounds": {"roundCounts", "distinct", "prefixRoundCounts",
+// "keyBits", "searchBits"}, "sbox": {"differentialUniformity", "maxLinearBias", "random"}}.
+std::string RenderWeaknesses(const KeyWeaknesses& w, OutputFormat format);
 
 // crack --tables: with --print-chosen, writes the chosen plaintext to `out` (refused on a
 // terminal); else reads CHOSEN and CIPHER, reports, and raises DataError when the key was not
