@@ -7,6 +7,7 @@
 
 #include "commands/program_start.h"
 #include "commands/settings.h"
+#include "desktop/qt_translations.h"
 #include "lab/command_line.h"
 #include "lab/lab_window.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("jiami-lab"));
     QApplication::setDesktopFileName(QStringLiteral("jiami-lab"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/jiami-lab.png")));
+    jiami::LoadQtTranslations(app);
 
     std::filesystem::path drive;
     jiami::LabWindow window(jiami::LabKey::FromDefaultSettings(drive), drive);

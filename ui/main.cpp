@@ -6,6 +6,7 @@
 
 #include "commands/program_start.h"
 #include "commands/settings.h"
+#include "desktop/qt_translations.h"
 #include "ui/command_line.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
@@ -21,6 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("jiami"));
     QApplication::setDesktopFileName(QStringLiteral("jiami"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/jiami.png")));
+    jiami::LoadQtTranslations(app);  // Qt's dialogs only: the window's own texts stay
 
     jiami::MessageBoxErrorDisplay errorDisplay;
     jiami::OpenFileDialog openDialog;
