@@ -54,7 +54,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     leftColumn_->addWidget(new KeyPanel(*session_));
     leftColumn_->addStretch();
     // The column keeps its width whatever its texts say: they wrap.
-    left->setFixedWidth(std::min(380, fontMetrics().averageCharWidth() * 48));
+    left->setFixedWidth(std::min(380, fontMetrics().averageCharWidth() * 52));
     splitter->addWidget(left);
     views_ = new QTabWidget;
     views_->setObjectName(QStringLiteral("views"));
