@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -57,26 +56,17 @@ std::size_t PartOf(std::uint64_t key, int depth) noexcept {
     throw BlockPatternsFileError(errnum != 0 ? errnum : EIO, path);
 }
 
-// A file of records in the temporary folder, without a name once it is open, so that nothing
-// is left behind whatever ends the program.
+// A file of records among the temporary files, without a name, so that nothing is left behind
+// whatever ends the program and no one else can read it.
 class RecordFile {
   public:
-    RecordFile() {
-        const std::filesystem::path folder = TemporaryFolder();
-        std::random_device random;
-        for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-            path_ =
-                folder / (".jiami-patterns-" + std::to_string(random()) + std::to_string(random()));
-            file_ = std::fopen(path_.c_str(), "wbx+");  // created exclusively, never an old file
-            if (file_) {
-                std::error_code ignored;
-                std::filesystem::remove(path_, ignored);
-            } else if (errno != EEXIST) {
-                break;
-            }
-        }
-        if (!file_) {
-            ThrowFileError(errno, path_);
+    explicit RecordFile(TemporaryFiles& files) : files_(files) {
+        const int fd = files.Create();
+        file_ = ::fdopen(fd, "w+b");
+        if (file_ == nullptr) {
+            const int errnum = errno;
+            ::close(fd);
+            ThrowFileError(errnum, files.Folder());
         }
     }
     RecordFile(const RecordFile&) = delete;
@@ -84,8 +74,9 @@ class RecordFile {
     ~RecordFile() { std::fclose(file_); }
 
     void Write(const Record* records, std::size_t count) {
+        files_.Claim(count * sizeof(Record));
         if (count > 0 && std::fwrite(records, sizeof(Record), count, file_) != count) {
-            ThrowFileError(errno, path_);
+            ThrowFileError(errno, files_.Folder());
         }
         if (count_ == 0 && count > 0) {
             key_ = records[0].key;
@@ -115,6 +106,7 @@ class RecordFile {
     void WriteAt(const Record* records, std::size_t count, std::uint64_t at) const {
         const auto* bytes = reinterpret_cast<const char*>(records);
         std::size_t left = count * sizeof(Record);
+        files_.Claim(left);
         auto offset = static_cast<off_t>(at * sizeof(Record));
         while (left > 0) {
             const ssize_t wrote = ::pwrite(::fileno(file_), bytes, left, offset);
@@ -122,7 +114,7 @@ class RecordFile {
                 continue;
             }
             if (wrote <= 0) {
-                ThrowFileError(wrote < 0 ? errno : ENOSPC, path_);
+                ThrowFileError(wrote < 0 ? errno : ENOSPC, files_.Folder());
             }
             bytes += wrote;
             left -= static_cast<std::size_t>(wrote);
@@ -130,10 +122,12 @@ class RecordFile {
         }
     }
 
+    TemporaryFiles& Files() const { return files_; }
+
     // Gives the disk space back once the records are elsewhere; the file stays empty.
     void Clear() {
         if (std::fflush(file_) != 0 || ::ftruncate(::fileno(file_), 0) != 0) {
-            ThrowFileError(errno, path_);
+            ThrowFileError(errno, files_.Folder());
         }
         count_ = 0;
     }
@@ -146,36 +140,24 @@ class RecordFile {
     template <typename Use>
     void ReadAll(std::vector<Record>& buffer, std::size_t batch, const Use& use) {
         if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) {
-            ThrowFileError(errno, path_);
+            ThrowFileError(errno, files_.Folder());
         }
         for (std::uint64_t left = count_; left > 0;) {
             const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, batch));
             buffer.resize(want);
             if (std::fread(buffer.data(), sizeof(Record), want, file_) != want) {
-                ThrowFileError(errno, path_);
+                ThrowFileError(errno, files_.Folder());
             }
             use(buffer);
             left -= want;
         }
         if (std::fseek(file_, 0, SEEK_END) != 0) {
-            ThrowFileError(errno, path_);
+            ThrowFileError(errno, files_.Folder());
         }
     }
 
   private:
-    // TMPDIR when it is set, else /tmp, as the standard library takes it; a folder that is not
-    // one is said when the first file cannot be made in it.
-    static std::filesystem::path TemporaryFolder() {
-        std::error_code error;
-        std::filesystem::path folder = std::filesystem::temp_directory_path(error);
-        if (error) {
-            const char* tmpdir = std::getenv("TMPDIR");
-            folder = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
-        }
-        return folder;
-    }
-
-    std::filesystem::path path_;
+    TemporaryFiles& files_;
     std::FILE* file_ = nullptr;
     std::uint64_t count_ = 0;
     std::uint64_t key_ = 0;
@@ -185,8 +167,12 @@ class RecordFile {
 // Records spread over Parts files by the part of their key at one depth, buffered.
 class PartedFiles {
   public:
-    explicit PartedFiles(int depth, std::size_t buffered)
-        : depth_(depth), buffered_(buffered), files_(Parts), buffers_(Parts) {}
+    PartedFiles(TemporaryFiles& temporary, int depth, std::size_t buffered)
+        : temporary_(temporary),
+          depth_(depth),
+          buffered_(buffered),
+          files_(Parts),
+          buffers_(Parts) {}
 
     void Put(const Record& record) {
         const std::size_t part = PartOf(record.key, depth_);
@@ -216,12 +202,13 @@ class PartedFiles {
             return;
         }
         if (!files_[part]) {
-            files_[part] = std::make_unique<RecordFile>();
+            files_[part] = std::make_unique<RecordFile>(temporary_);
         }
         files_[part]->Write(buffer.data(), buffer.size());
         buffer.clear();
     }
 
+    TemporaryFiles& temporary_;
     int depth_;
     std::size_t buffered_;
     std::vector<std::unique_ptr<RecordFile>> files_;
@@ -345,7 +332,7 @@ void CountPart(RecordFile& file, int depth, SortSpace& space, LoadAllowance& all
     }
     if (file.Count() > allowance.Limits().loadedRecords / 2) {
         // Small buffers: several threads may split at once.
-        PartedFiles parts(depth, BufferedRecords / 4);
+        PartedFiles parts(file.Files(), depth, BufferedRecords / 4);
         std::vector<Record> batch;
         file.ReadAll(batch, BufferedRecords, [&](const std::vector<Record>& b) {
             for (const Record& r : b) {
@@ -405,7 +392,8 @@ void CountPart(RecordFile& file, int depth, SortSpace& space, LoadAllowance& all
 // the part files, so that each file holds its records in file order as one writer would.
 class BlockPatternFinder::Spill {
   public:
-    explicit Spill(const BlockPatternLimits& limits) : limits_(limits), files_(Parts) {
+    Spill(const BlockPatternLimits& limits, std::shared_ptr<TemporaryFiles> temporary)
+        : limits_(limits), temporary_(std::move(temporary)), files_(Parts) {
         free_.reserve(MaxBatches);  // a worker giving a buffer back never allocates
         const unsigned count = std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < std::min(count, Writers); ++i) {
@@ -490,7 +478,9 @@ class BlockPatternFinder::Spill {
             Merge(result, own);
         };
         std::vector<std::thread> threads;
-        const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+        const unsigned count = limits_.threads != 0
+                                   ? limits_.threads
+                                   : std::max(1u, std::thread::hardware_concurrency());
         for (unsigned i = 0; i < count; ++i) {
             try {
                 threads.emplace_back(work);
@@ -623,7 +613,7 @@ class BlockPatternFinder::Spill {
                     continue;
                 }
                 if (!files_[part]) {
-                    files_[part] = std::make_unique<RecordFile>();
+                    files_[part] = std::make_unique<RecordFile>(*temporary_);
                 }
                 at[part] = files_[part]->Reserve(&sorted[starts[part]], count, oneKey[part]);
             }
@@ -688,6 +678,7 @@ class BlockPatternFinder::Spill {
     }
 
     BlockPatternLimits limits_;
+    std::shared_ptr<TemporaryFiles> temporary_;
     std::vector<std::unique_ptr<RecordFile>> files_;  // by part; none for a part with no record
     std::vector<Record> batch_;                       // being filled
     std::uint64_t submitted_ = 0;
@@ -704,7 +695,9 @@ class BlockPatternFinder::Spill {
     std::vector<std::thread> workers_;
 };
 
-BlockPatternFinder::BlockPatternFinder(const BlockPatternLimits& limits) : limits_(limits) {}
+BlockPatternFinder::BlockPatternFinder(const BlockPatternLimits& limits,
+                                       std::shared_ptr<TemporaryFiles> files)
+    : limits_(limits), files_(std::move(files)) {}
 BlockPatternFinder::BlockPatternFinder(BlockPatternFinder&&) noexcept = default;
 BlockPatternFinder& BlockPatternFinder::operator=(BlockPatternFinder&&) noexcept = default;
 BlockPatternFinder::~BlockPatternFinder() = default;
@@ -716,8 +709,8 @@ void BlockPatternFinder::Keep(std::uint64_t word) {
         return;
     }
     records_.push_back(record);
-    if (records_.size() >= limits_.inMemoryRecords) {
-        spill_ = std::make_unique<Spill>(limits_);
+    if (files_ && records_.size() >= limits_.inMemoryRecords) {
+        spill_ = std::make_unique<Spill>(limits_, files_);
         for (const Record& r : records_) {
             spill_->Put(r);
         }

@@ -205,21 +205,21 @@ std::string PatternsText(const BlockPatterns& p) {
 Block TraceInput(const std::optional<std::string>& blockHex,
                  const std::optional<std::string>& text) {
     if (blockHex && text) {
-        throw ArgumentError("give BLOCK or --text, not both");
+        throw UsageError("give BLOCK or --text, not both");
     }
     if (blockHex) {
         if (const std::optional<Block> block = ParseBlockHex(*blockHex)) {
             return *block;
         }
-        throw ArgumentError("BLOCK must be 16 hex digits (byte 0 first), not '" + *blockHex + "'");
+        throw UsageError("BLOCK must be 16 hex digits (byte 0 first), not " + Quoted(*blockHex));
     }
     if (!text) {
         return SampleBlock;
     }
     const std::optional<Block> block = SpacePaddedBlock(*text);
     if (!block) {
-        throw ArgumentError("--text is " + std::to_string(text->size()) +
-                            " bytes in GBK; a block holds 8");
+        throw UsageError("--text is " + std::to_string(text->size()) +
+                         " bytes in GBK; a block holds 8");
     }
     return *block;
 }
@@ -238,20 +238,37 @@ std::string RenderKeyFacts(const KeyFacts& facts, OutputFormat format) {
     return format == OutputFormat::Json ? KeyJson(facts) : KeyText(facts);
 }
 
-BlockPatterns ReadBlockPatterns(InputFile& in) {
-    try {
-        BlockPatternFinder finder;
+namespace {
+
+class PatternsFiles final : public TemporaryFiles {
+  public:
+    explicit PatternsFiles(const std::filesystem::path& folder) : folder_(folder) {}
+    int Create() override { return folder_.CreateFile(); }
+    void Claim(std::uint64_t bytes) override { folder_.Claim(bytes); }
+    const std::filesystem::path& Folder() const noexcept override { return folder_.Path(); }
+
+  private:
+    TemporaryFolder folder_;
+};
+
+}  // namespace
+
+std::shared_ptr<TemporaryFiles> PatternsTemporaryFiles(const std::filesystem::path& folder) {
+    return std::make_shared<PatternsFiles>(folder);
+}
+
+BlockPatterns ReadBlockPatterns(InputFile& in, std::shared_ptr<TemporaryFiles> files,
+                                unsigned threads) {
+    return WithPatternsErrors(in, [&] {
+        BlockPatternLimits limits;
+        limits.threads = threads;
+        BlockPatternFinder finder(limits, std::move(files));
         std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
         while (const std::size_t got = in.Read(buffer.data(), buffer.size())) {
             finder.Add(buffer.data(), got);
         }
         return finder.Result();
-    } catch (const BlockPatternsFileError& e) {
-        // The temporary files: an endless input (a device) ends when they fill the disk.
-        throw IoError(e.code().value(), e.Path());
-    } catch (const std::bad_alloc&) {
-        throw OutOfMemoryError(in.Path());
-    }
+    });
 }
 
 std::string RenderBlockPatterns(const BlockPatterns& patterns, OutputFormat format) {

@@ -18,15 +18,20 @@ block index, no header. trace, avalanche, key and patterns show the cipher at
 work. The key is read from the settings file only, never from the command line;
 the seed is never shown, and the round schedule only as the round counts. crack
 finds the key of a ciphertext from known plaintext and prints what it found.
-Options may stand before or after the command word.)";
+Options may stand before or after the command word (with POSIXLY_CORRECT set,
+only before the first operand), and a long option may be cut to any start that
+names it alone (--thr for --threads).)";
 
-constexpr std::string_view Footer =
-    R"(Exit status: 0 success, 1 an I/O or data error, 2 a usage error.
+constexpr std::string_view ExitStatus =
+    "Exit status: 0 success, 1 an I/O or data error, 2 a usage error, 130 stopped by\n"
+    "Ctrl-C (SIGINT), 143 by SIGTERM.";
 
-Examples:
+constexpr std::string_view ProgramExamples =
+    R"(Examples:
   $ jiami-cli encrypt --pad notes.txt notes.jiami
   $ jiami-cli decrypt notes.jiami notes.out
-  $ cat notes.jiami | jiami-cli decrypt - - | less)";
+  $ cat notes.jiami | jiami-cli decrypt - - | less
+  $ jiami-cli help crack)";
 
 constexpr std::size_t OptionColumn = 24;
 
@@ -73,12 +78,19 @@ std::string Operands(const Command& command) {
     return operands;
 }
 
-// "jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT"
-std::string Synopsis(const Command& command) {
+// "jiami-cli encrypt [-p] [-f] [-q] [-t N] [-s FILE] IN OUT", with `operands` (a form of the
+// command's) in place of its operands when given.
+std::string Synopsis(const Command& command, std::string_view operands = {}) {
     std::string line = std::string(Program) + " " + std::string(command.name);
     for (const Option* o : OptionsOf(command)) {
         const std::string name =
             o->letter != 0 ? std::string{'-', o->letter} : "--" + std::string(o->name);
+        const std::string longName = "--" + std::string(o->name);
+        if (std::any_of(command.forms.begin(), command.forms.end(), [&](std::string_view form) {
+                return form.find(longName) != std::string_view::npos;
+            })) {
+            continue;  // an option that makes a form is in that form's operands alone
+        }
         line += " [" + name;
         if (!o->value.empty()) {
             line += ' ';
@@ -86,17 +98,24 @@ std::string Synopsis(const Command& command) {
         }
         line += ']';
     }
-    return line + Operands(command);
+    return line + (operands.empty() ? Operands(command) : " " + std::string(operands));
+}
+
+// The command's forms: its operands as one list, or each form of them.
+std::vector<std::string_view> Forms(const Command& command) {
+    return command.forms.empty() ? std::vector<std::string_view>{std::string_view{}}
+                                 : command.forms;
 }
 
 // A synopsis line of the program's help, "  or:  " and the rest on one line as help2man reads
 // them: a command whose options do not fit is shown with "[OPTION]..." (its own --help lists
 // them).
-std::string ProgramSynopsisLine(const std::string& lead, const Command& command) {
-    std::string line = lead + Synopsis(command);
+std::string ProgramSynopsisLine(const std::string& lead, const Command& command,
+                                std::string_view form) {
+    std::string line = lead + Synopsis(command, form);
     if (line.size() > 80) {
         line = lead + std::string(Program) + " " + std::string(command.name) + " [OPTION]..." +
-               Operands(command);
+               (form.empty() ? Operands(command) : " " + std::string(form));
     }
     return line + "\n";
 }
@@ -134,20 +153,34 @@ std::string SynopsisLines(const std::string& lead, const std::string& synopsis) 
 }  // namespace
 
 std::string CommandHelp(const Command& command) {
-    std::string text = SynopsisLines("Usage: ", Synopsis(command)) + "\n" +
-                       std::string(command.description) + "\n\nOptions:\n";
+    std::string text;
+    for (const std::string_view form : Forms(command)) {
+        text += SynopsisLines(text.empty() ? "Usage: " : "  or:  ", Synopsis(command, form));
+    }
+    text += "\n" + std::string(command.description) + "\n\nOptions:\n";
     for (const Option* o : OptionsOf(command)) {
         text += OptionLine(OptionName(*o), o->description);
     }
     text += OptionLine("-h, --help", "show this text and exit");
-    return text + "\n" + std::string(Footer) + "\n";
+    text += OptionLine("-V, --version", "show the version and exit");
+    text += "\n" + std::string(ExitStatus) + "\n";
+    if (!command.examples.empty()) {
+        text += "\nExamples:\n";
+        for (const std::string_view example : command.examples) {
+            text += "  " + std::string(example) + "\n";
+        }
+    }
+    return text;
 }
 
 std::string ProgramHelp(std::span<const Command> commands) {
     std::string text;
     for (const Command& c : commands) {
-        text += ProgramSynopsisLine(text.empty() ? "Usage: " : "  or:  ", c);
+        for (const std::string_view form : Forms(c)) {
+            text += ProgramSynopsisLine(text.empty() ? "Usage: " : "  or:  ", c, form);
+        }
     }
+    text += "  or:  " + std::string(Program) + " help [COMMAND]\n";
     text += "  or:  " + std::string(Program) + " COMMAND --help\n";
     text += "  or:  " + std::string(Program) + " --help | --version\n\n" + std::string(Intro) +
             "\n\nCommands:\n";
@@ -165,8 +198,8 @@ std::string ProgramHelp(std::span<const Command> commands) {
         }
     }
     text += OptionLine("-h, --help", "show this text and exit");
-    text += OptionLine("    --version", "show the version and exit");
-    return text + "\n" + std::string(Footer) + "\n";
+    text += OptionLine("-V, --version", "show the version and exit");
+    return text + "\n" + std::string(ExitStatus) + "\n\n" + std::string(ProgramExamples) + "\n";
 }
 
 }  // namespace jiami

@@ -293,25 +293,30 @@ std::string RenderComparison(const BlockComparison& comparison, OutputFormat for
 }
 
 ModePatterns ReadModePatterns(InputFile& in, std::shared_ptr<const KeyTables> key, CipherMode mode,
-                              int fixedRounds) {
-    ModeEncryptor encryptor(std::move(key), mode, fixedRounds);
-    BlockPatternFinder plain;
-    BlockPatternFinder cipher;
-    std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
-    // Read gives fewer bytes than asked only at the end, so every piece before the last is
-    // whole blocks.
-    while (const std::size_t got = in.Read(buffer.data(), buffer.size())) {
-        plain.Add(buffer.data(), got);
-        const std::size_t blocks = got / BlockSize;
-        encryptor.Encrypt(buffer.data(), buffer.data(), blocks);
-        cipher.Add(buffer.data(), got);
-    }
-    ModePatterns patterns;
-    patterns.mode = mode;
-    patterns.fixedRounds = mode == CipherMode::Fixed ? fixedRounds : 0;
-    patterns.plaintext = plain.Result();
-    patterns.ciphertext = cipher.Result();
-    return patterns;
+                              int fixedRounds, std::shared_ptr<TemporaryFiles> files,
+                              unsigned threads) {
+    return WithPatternsErrors(in, [&] {
+        ModeEncryptor encryptor(std::move(key), mode, fixedRounds);
+        BlockPatternLimits limits;
+        limits.threads = threads;
+        BlockPatternFinder plain(limits, files);
+        BlockPatternFinder cipher(limits, files);
+        std::vector<std::uint8_t> buffer(std::size_t{1} << 20);
+        // Read gives fewer bytes than asked only at the end, so every piece before the last is
+        // whole blocks.
+        while (const std::size_t got = in.Read(buffer.data(), buffer.size())) {
+            plain.Add(buffer.data(), got);
+            const std::size_t blocks = got / BlockSize;
+            encryptor.Encrypt(buffer.data(), buffer.data(), blocks);
+            cipher.Add(buffer.data(), got);
+        }
+        ModePatterns patterns;
+        patterns.mode = mode;
+        patterns.fixedRounds = mode == CipherMode::Fixed ? fixedRounds : 0;
+        patterns.plaintext = plain.Result();
+        patterns.ciphertext = cipher.Result();
+        return patterns;
+    });
 }
 
 std::string RenderModePatterns(const ModePatterns& patterns, OutputFormat format) {

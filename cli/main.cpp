@@ -34,6 +34,7 @@
 #include "commands/block_stream.h"
 #include "commands/errors.h"
 #include "commands/files.h"
+#include "commands/program_start.h"
 #include "commands/settings.h"
 #include "commands/signals.h"
 #include "commands/visible_text.h"
@@ -72,7 +73,9 @@ const std::vector<Command> Commands = {
      {"IN", "OUT"},
      2,
      {"pad", "force", "quiet", "threads", "settings"},
-     RunTransform},
+     RunTransform,
+     {"$ jiami-cli encrypt --pad notes.txt notes.jiami",
+      "$ tar c notes | jiami-cli encrypt --pad - notes.tar.jiami"}},
     {"decrypt",
      "decrypt IN into OUT",
      "Decrypts IN into OUT. IN or OUT may be '-' for standard input or output.\n"
@@ -85,7 +88,8 @@ const std::vector<Command> Commands = {
      {"IN", "OUT"},
      2,
      {"force", "quiet", "threads", "settings"},
-     RunTransform},
+     RunTransform,
+     {"$ jiami-cli decrypt notes.jiami notes.txt", "$ jiami-cli decrypt notes.jiami - | less"}},
     {"demo",
      "the desktop session in DIR, without a window",
      "Runs in DIR (default: the drive folder of the settings) what starting the\n"
@@ -95,7 +99,8 @@ const std::vector<Command> Commands = {
      {"DIR"},
      0,
      {"settings"},
-     RunDemoCommand},
+     RunDemoCommand,
+     {"$ jiami-cli demo", "$ jiami-cli demo ~/jiami-session"}},
     {"trace",
      "one block through every round",
      "Runs BLOCK (16 hex digits, byte 0 first; default: xxxxxxxx, the start-up\n"
@@ -106,7 +111,9 @@ const std::vector<Command> Commands = {
      {"BLOCK"},
      0,
      {"decrypt", "index", "text", "json", "settings"},
-     RunTraceCommand},
+     RunTraceCommand,
+     {"$ jiami-cli trace", "$ jiami-cli trace --index 3 0001020304050607",
+      "$ jiami-cli trace --decrypt --text abcdefgh"}},
     {"avalanche",
      "how one flipped bit spreads, round by round",
      "Flips one input bit in each of N random blocks (the same blocks in every run)\n"
@@ -115,8 +122,9 @@ const std::vector<Command> Commands = {
      "(the strict avalanche criterion) at R rounds.",
      {},
      0,
-     {"samples", "rounds", "json", "settings"},
-     RunAvalancheCommand},
+     {"samples", "rounds", "threads", "json", "settings"},
+     RunAvalancheCommand,
+     {"$ jiami-cli avalanche", "$ jiami-cli avalanche --samples 10000 --rounds 2 --json"}},
     {"key",
      "facts about the key's tables",
      "Shows the byte values that the S-box of the settings' key maps to themselves,\n"
@@ -125,20 +133,24 @@ const std::vector<Command> Commands = {
      {},
      0,
      {"json", "settings"},
-     RunKeyCommand},
+     RunKeyCommand,
+     {"$ jiami-cli key", "$ jiami-cli key --settings other.conf --json"}},
     {"patterns",
      "repeated blocks in FILE",
      "Counts the 8-byte blocks of FILE ('-' for standard input) that repeat an\n"
      "earlier block, and how far apart they are. Equal plaintext blocks a multiple of\n"
      "7 blocks apart encrypt to equal blocks: the ciphertext shows them. Beyond\n"
      "32 MiB it keeps 16 bytes per block in temporary files in $TMPDIR (else /tmp):\n"
-     "free space of twice FILE's size. With --mode, FILE is plaintext: its whole\n"
+     "free space of twice FILE's size. They have no name and no other user can read\n"
+     "them; it stops with \"Disk full\" before their file system has less than 5%\n"
+     "free, so that an endless FILE never fills it. With --mode, FILE is plaintext: its whole\n"
      "blocks are encrypted in that mode with the settings' key, and the repeats of\n"
      "both are counted (in twice that space, one record for each).",
      {"FILE"},
      1,
-     {"mode", "rounds", "json", "settings"},
-     RunPatternsCommand},
+     {"mode", "rounds", "threads", "json", "settings"},
+     RunPatternsCommand,
+     {"$ jiami-cli patterns yf.txt", "$ jiami-cli patterns --mode chained --json notes.txt"}},
     {"sbox",
      "the key's S-box and bit permutation",
      "Shows the S-box of the settings' key and its inverse as 16x16 tables (row and\n"
@@ -148,7 +160,8 @@ const std::vector<Command> Commands = {
      {},
      0,
      {"json", "settings"},
-     RunSboxCommand},
+     RunSboxCommand,
+     {"$ jiami-cli sbox", "$ jiami-cli sbox --json"}},
     {"compare",
      "two blocks traced side by side",
      "Traces BLOCK and BLOCK2 (16 hex digits each, byte 0 first; BLOCK2 defaults to\n"
@@ -158,7 +171,9 @@ const std::vector<Command> Commands = {
      {"BLOCK", "BLOCK2"},
      1,
      {"decrypt", "index", "index2", "settings2", "json", "settings"},
-     RunCompareCommand},
+     RunCompareCommand,
+     {"$ jiami-cli compare 0001020304050607 0001020304050606",
+      "$ jiami-cli compare --index2 7 0001020304050607"}},
     {"mirror",
      "encryption and decryption, step against step",
      "Encrypts BLOCK (16 hex digits, byte 0 first; default: xxxxxxxx) and decrypts\n"
@@ -168,21 +183,26 @@ const std::vector<Command> Commands = {
      {"BLOCK"},
      0,
      {"index", "text", "json", "settings"},
-     RunMirrorCommand},
+     RunMirrorCommand,
+     {"$ jiami-cli mirror", "$ jiami-cli mirror --index 2 --text jiami"}},
     {"crack",
      "find the key of CIPHER from known plaintext",
-     "crack --demo CIPHER, or crack KNOWN CIPHER. Searches the seeds for every key\n"
-     "that turns the known plaintext into CIPHER, and prints it: the seed, and the\n"
-     "round schedule with each digit that a known block decides (? for one none\n"
-     "does). KNOWN is plaintext from block BLOCK of CIPHER on (its first 4096\n"
-     "bytes are used; 8 at least); with --demo the known plaintext is the desktop\n"
-     "program's demonstration text at CIPHER's end, as in any yf.txt it wrote.\n"
-     "Exit status 0 when a key fits, 1 when none does. The key is not read from the\n"
-     "settings; what crack prints is what it found in the files given.",
+     "Searches the seeds for every key that turns the known plaintext into CIPHER,\n"
+     "and prints it: the seed, and the round schedule with each digit that a known\n"
+     "block decides (? for one none does). KNOWN is plaintext from block BLOCK of\n"
+     "CIPHER on (its first 4096 bytes are used; 8 at least); with --demo the known\n"
+     "plaintext is the desktop program's demonstration text at CIPHER's end, as in\n"
+     "any yf.txt it wrote. Ctrl-C stops the search and prints the command that\n"
+     "searches the rest. Exit status 0 when a key fits, 1 when none does. The key is\n"
+     "not read from the settings; what crack prints is what it found in the files\n"
+     "given.",
      {"KNOWN", "CIPHER"},
      1,
      {"demo", "offset", "seeds", "positions", "part", "write-settings", "json", "quiet", "threads"},
-     RunCrackCommand},
+     RunCrackCommand,
+     {"$ jiami-cli crack --demo yf.txt", "$ jiami-cli crack --offset 4 known.txt cipher.bin",
+      "$ jiami-cli crack --part 1/4 --write-settings found.conf --demo yf.txt"},
+     {"--demo CIPHER", "KNOWN CIPHER"}},
 };
 
 // Both regular files, and the same one: writing OUT would replace the input being read.
@@ -297,6 +317,11 @@ void RunDemoCommand(const Arguments& a) {
     jiami::RunDemo(drive, settings.key, out);
 }
 
+// --threads, else one per processor this process may use (its affinity, as taskset sets it).
+unsigned Threads(const Arguments& a) {
+    return a.threads != 0 ? a.threads : jiami::UsableProcessors();
+}
+
 jiami::OutputFormat Format(const Arguments& a) {
     return a.json ? jiami::OutputFormat::Json : jiami::OutputFormat::Text;
 }
@@ -318,8 +343,6 @@ jiami::Block TracedBlock(const Arguments& a) {
             a.operands.empty() ? std::nullopt : std::optional<std::string>(a.operands[0]), text);
     } catch (const jiami::EncodingError& e) {
         throw UsageError(std::string("--text: ") + e.what());
-    } catch (const jiami::ArgumentError& e) {
-        throw UsageError(e.what());
     }
 }
 
@@ -338,6 +361,7 @@ void RunAvalancheCommand(const Arguments& a) {
     jiami::AvalancheOptions options;
     options.samples = a.samples;
     options.sacRounds = a.rounds.value_or(jiami::DefaultRounds);
+    options.threads = Threads(a);
     const jiami::AvalancheStatistics statistics = jiami::MeasureAvalanche(*key, options);
     jiami::StandardOutput out;
     out.Write(jiami::RenderAvalanche(statistics, options.seed, Format(a)));
@@ -359,11 +383,13 @@ void RunPatternsCommand(const Arguments& a) {
     jiami::StandardOutput out;
     if (a.mode) {
         const jiami::ModePatterns patterns =
-            jiami::ReadModePatterns(in, key, *a.mode, a.rounds.value_or(jiami::DefaultRounds));
+            jiami::ReadModePatterns(in, key, *a.mode, a.rounds.value_or(jiami::DefaultRounds),
+                                    jiami::PatternsTemporaryFiles(), Threads(a));
         out.Write(jiami::RenderModePatterns(patterns, Format(a)));
         return;
     }
-    const jiami::BlockPatterns patterns = jiami::ReadBlockPatterns(in);
+    const jiami::BlockPatterns patterns =
+        jiami::ReadBlockPatterns(in, jiami::PatternsTemporaryFiles(), Threads(a));
     out.Write(jiami::RenderBlockPatterns(patterns, Format(a)));
 }
 
@@ -377,8 +403,8 @@ jiami::Block CompareInput(const std::string& hex, const char* name) {
     if (const std::optional<jiami::Block> block = jiami::ParseBlockHex(hex)) {
         return *block;
     }
-    throw UsageError(std::string(name) + " must be 16 hex digits (byte 0 first), not '" + hex +
-                     "'");
+    throw UsageError(std::string(name) + " must be 16 hex digits (byte 0 first), not " +
+                     jiami::Quoted(hex));
 }
 
 void RunCompareCommand(const Arguments& a) {
@@ -405,23 +431,8 @@ void RunMirrorCommand(const Arguments& a) {
 }
 
 void RunCrackCommand(const Arguments& a) {
-    jiami::CrackRequest request;
-    request.options.demo = a.demo;
-    request.options.offset = a.offset;
-    request.options.seeds = a.seeds;
-    request.options.positions = a.positions;
-    request.options.part = a.part;
-    request.options.writeSettings = a.writeSettings;
-    request.operands = a.operands;
-    request.threads = a.threads;
-    request.json = a.json;
-    request.quiet = a.quiet;
     jiami::StandardOutput out;
-    try {
-        jiami::RunCrack(request, out);
-    } catch (const jiami::ArgumentError& e) {
-        throw UsageError(e.what());
-    }
+    jiami::RunCrack(a, out);
 }
 
 void Print(std::FILE* stream, std::string_view text) {
@@ -453,7 +464,7 @@ int Dispatch(const Arguments& a) {
         out.Write(a.command ? jiami::CommandHelp(*a.command) : jiami::ProgramHelp(Commands));
         return 0;
     }
-    if (a.command == nullptr) {
+    if (a.version) {
         jiami::StandardOutput out;
         out.Write(std::string(Program) + " " + JIAMI_VERSION + "\n");
         return 0;
@@ -465,13 +476,13 @@ int Dispatch(const Arguments& a) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    jiami::DisableCoreDumps();
-    jiami::HandleTerminationSignals();
+    jiami::StartProgram();
     // The terminal's character set only: numbers and messages stay as the C locale writes them.
     std::setlocale(LC_CTYPE, "");
     try {
         const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
-        return Dispatch(jiami::ParseArguments(words, Commands));
+        return Dispatch(
+            jiami::ParseArguments(words, Commands, jiami::OptionOrderFromEnvironment()));
     } catch (const UsageError& e) {
         Print(stderr, std::string(Program) + ": " + jiami::VisibleMessage(e.what()) + "\nTry '" +
                           std::string(Program) + " --help' for more information.\n");

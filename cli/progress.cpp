@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace jiami {
@@ -60,29 +61,78 @@ void WriteToStandardError(std::string_view text) {
     }
 }
 
-std::string FormatProgressLine(std::uint64_t done, std::optional<std::uint64_t> total,
-                               double seconds, int barWidth) {
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    std::string line;
-    if (total && *total > 0) {
-        const double fraction = std::min(1.0, static_cast<double>(done) / *total);
-        const int filled = static_cast<int>(fraction * barWidth);
-        char percent[8];
-        std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(fraction * 100));
-        line += '[';
-        line.append(filled, '#');
-        line.append(barWidth - filled, '.');
-        line += "] ";
-        line += percent;
-        line += "  " + FormatBytes(static_cast<double>(done)) + " / " +
-                FormatBytes(static_cast<double>(*total));
+// "1.80 billion", as a search's seeds are counted.
+std::string FormatCount(double n) {
+    char text[32];
+    if (n >= 1e9) {
+        std::snprintf(text, sizeof text, "%.2f billion", n / 1e9);
+    } else if (n >= 1e6) {
+        std::snprintf(text, sizeof text, "%.1f million", n / 1e6);
+    } else if (n >= 1e4) {
+        std::snprintf(text, sizeof text, "%.1f thousand", n / 1e3);
     } else {
-        line += FormatBytes(static_cast<double>(done));
+        std::snprintf(text, sizeof text, "%.0f", n);
     }
-    line += "  " + FormatBytes(rate) + "/s";
-    if (total && rate > 0) {
-        const double left = static_cast<double>(*total > done ? *total - done : 0) / rate;
-        line += "  " + FormatDuration(left) + " left";
+    return text;
+}
+
+std::string FormatAmount(double n, ProgressUnit unit) {
+    return unit == ProgressUnit::Bytes ? FormatBytes(n) : FormatCount(n);
+}
+
+// The parts of a progress line, each shown whole or not at all.
+struct ProgressParts {
+    std::optional<double> fraction;  // with a total
+    std::string percent;             // " 50%"
+    std::string amount;              // "128.0 MiB / 256.0 MiB"
+    std::string rate;                // "64.0 MiB/s"
+    std::string left;                // "0:02 left"; empty without a total or a rate
+};
+
+ProgressParts MakeParts(std::uint64_t done, std::optional<std::uint64_t> total, double seconds,
+                        ProgressUnit unit) {
+    ProgressParts parts;
+    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
+    parts.amount = FormatAmount(static_cast<double>(done), unit);
+    if (total && *total > 0) {
+        parts.fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(*total));
+        char percent[8];
+        std::snprintf(percent, sizeof percent, "%3d%%", static_cast<int>(*parts.fraction * 100));
+        parts.percent = percent;
+        parts.amount += (unit == ProgressUnit::Bytes ? " / " : " of ") +
+                        FormatAmount(static_cast<double>(*total), unit);
+        if (rate > 0) {
+            parts.left =
+                FormatDuration(static_cast<double>(*total > done ? *total - done : 0) / rate) +
+                " left";
+        }
+    }
+    if (unit == ProgressUnit::Seeds) {
+        parts.amount += " seeds";
+    }
+    parts.rate = FormatAmount(rate, unit) + "/s";
+    return parts;
+}
+
+// The line of the parts shown: a bar `bar` wide (none for 0), then the others in their order,
+// two spaces apart.
+std::string JoinParts(const ProgressParts& parts, int bar, bool amount, bool rate, bool left) {
+    std::string line;
+    if (bar > 0 && parts.fraction) {
+        const int filled = static_cast<int>(*parts.fraction * bar);
+        line += '[';
+        line.append(static_cast<std::size_t>(filled), '#');
+        line.append(static_cast<std::size_t>(bar - filled), '.');
+        line += "] " + parts.percent;
+    } else if (parts.fraction) {
+        line += parts.percent.substr(parts.percent.find_first_not_of(' '));
+    }
+    const std::pair<bool, const std::string*> others[] = {
+        {amount, &parts.amount}, {rate, &parts.rate}, {left, &parts.left}};
+    for (const auto& [shown, text] : others) {
+        if (shown && !text->empty()) {
+            line += (line.empty() ? "" : "  ") + *text;
+        }
     }
     return line;
 }
@@ -90,23 +140,38 @@ std::string FormatProgressLine(std::uint64_t done, std::optional<std::uint64_t> 
 }  // namespace
 
 std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds,
-                           std::size_t width) {
-    std::string line = FormatProgressLine(done, total, seconds, BarWidth);
-    if (line.size() > width && total && *total > 0) {
-        const std::size_t excess = line.size() - width;
-        const int narrower = std::max<int>(
-            NarrowestBar, BarWidth - static_cast<int>(std::min<std::size_t>(excess, BarWidth)));
-        line = FormatProgressLine(done, total, seconds, narrower);
+                           std::size_t width, ProgressUnit unit) {
+    const ProgressParts parts = MakeParts(done, total, seconds, unit);
+    std::string line = JoinParts(parts, BarWidth, true, true, true);
+    if (line.size() <= width) {
+        return line;
     }
-    if (line.size() > width) {
-        line.resize(width);
+    if (parts.fraction && line.size() - width <= BarWidth - NarrowestBar) {
+        return JoinParts(parts, BarWidth - static_cast<int>(line.size() - width), true, true, true);
     }
-    return line;
+    // Whole parts go, the least needed first.
+    const struct {
+        int bar;
+        bool amount, rate, left;
+    } fewer[] = {
+        {NarrowestBar, true, false, true},
+        {0, true, false, true},
+        {0, false, false, true},
+        {0, false, false, false},
+    };
+    for (const auto& f : fewer) {
+        line = JoinParts(parts, f.bar, f.amount, f.rate, f.left);
+        if (line.size() <= width) {
+            return line;
+        }
+    }
+    return {};  // not even one part fits
 }
 
 ProgressBar::ProgressBar(std::optional<std::uint64_t> total, Sink sink, Now now,
-                         ProgressScreen screen)
+                         ProgressScreen screen, ProgressUnit unit)
     : total_(total),
+      unit_(unit),
       sink_(std::move(sink)),
       now_(std::move(now)),
       screen_(std::move(screen)),
@@ -150,7 +215,8 @@ void ProgressBar::Update(std::uint64_t done) {
     const double seconds = std::chrono::duration<double>(now - start_).count();
     // One column short of the width: a line that fills it would wrap on some terminals.
     const std::size_t columns = screen_.columns ? screen_.columns() : DefaultColumns;
-    const std::string line = FormatProgress(done, total_, seconds, columns > 1 ? columns - 1 : 1);
+    const std::string line =
+        FormatProgress(done, total_, seconds, columns > 1 ? columns - 1 : 1, unit_);
     if (screen_.escapes) {
         sink_(std::string(EraseLine) + line);
     } else {

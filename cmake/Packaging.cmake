@@ -161,6 +161,8 @@ ${jiami_warning}")
 # The window asks for a Song (Ming) face whose Latin letters are half as wide as a Chinese
 # character: AR PL UMing.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "fonts-arphic-uming")
+# Qt's own dialogs (files, messages) in the user's language; in English without it.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 
 # The binaries are stripped, their debug info kept apart in <build>/debug (cmake/SplitDebugInfo.cmake).
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/SplitDebugInfo.cmake)

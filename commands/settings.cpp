@@ -18,6 +18,7 @@
 #include "commands/errors.h"
 #include "commands/gbk.h"
 #include "commands/key_text.h"
+#include "commands/signals.h"
 
 namespace jiami {
 
@@ -392,6 +393,83 @@ std::filesystem::path DriveFolder(const Settings& settings) {
         throw IoError(ec.value(), ".");
     }
     return cwd;
+}
+
+namespace {
+
+[[noreturn]] void RefuseExisting(const std::filesystem::path& file) {
+    throw Error("exists already; only a new settings file is written", file, FileInMessage::Prefix);
+}
+
+}  // namespace
+
+std::string SettingsText(const CipherKey& key, std::string_view comment) {
+    std::string schedule;
+    for (const int rounds : key.RoundSchedule) {
+        schedule += static_cast<char>('0' + rounds);
+    }
+    return "; " + std::string(comment) + "\n[cipher]\nseed=" + std::to_string(key.seed) +
+           "\nroundSchedule=" + schedule + "\n";
+}
+
+void WriteNewSettings(const std::filesystem::path& file, const CipherKey& key,
+                      std::string_view comment) {
+    const std::string text = SettingsText(key, comment);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            RefuseExisting(file);
+        }
+        throw IoError(errno, file);
+    }
+    RemovedOnSignal removal;
+    removal.Hold(file);
+    int failed = 0;
+    std::size_t written = 0;
+    while (written < text.size() && failed == 0) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failed = n < 0 ? errno : ENOSPC;
+        } else {
+            written += static_cast<std::size_t>(n);
+        }
+    }
+    if (failed == 0 && ::fsync(fd) != 0) {
+        failed = errno;
+    }
+    if (::close(fd) != 0 && failed == 0) {
+        failed = errno;
+    }
+    if (failed != 0) {
+        ::unlink(file.c_str());
+        throw IoError(failed, file);
+    }
+    removal.Release();
+}
+
+void CheckNewSettingsPlace(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0) {
+        RefuseExisting(file);
+    }
+    if (errno != ENOENT) {
+        throw IoError(errno, file);
+    }
+    const std::filesystem::path folder =
+        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    if (::stat(folder.c_str(), &st) != 0) {
+        throw IoError(errno, file);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        throw IoError(ENOTDIR, file);
+    }
+    // As the process's own user would be let in: write to make the name, search to reach it.
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        throw IoError(errno, file);
+    }
 }
 
 }  // namespace jiami

@@ -2,7 +2,6 @@
 #include "lab/attack_view.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,14 +21,16 @@
 #include <cmath>
 #include <exception>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include "commands/commands.h"
 #include "commands/files.h"
 #include "commands/gbk.h"
 #include "lab/background_runner.h"
+#include "lab/file_chooser.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
+#include "lab/run_row.h"
 #include "lab/weakness_page.h"
 
 namespace jiami {
@@ -116,21 +117,13 @@ QLabel* NamedLabel(const QString& name, const QString& text = {}) {
     return label;
 }
 
-unsigned BackgroundThreads() {
-    // The window's thread keeps a core of its own.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? cores - 1 : 1;
-}
-
 }  // namespace
 
-AttackView::AttackView(LabSession& session, std::function<std::filesystem::path()> panelFile,
-                       QWidget* parent)
+AttackView::AttackView(LabSession& session, QWidget* parent)
     : LabView(session, parent),
       random_(std::random_device{}()),
       plaintext_(DemonstrationPlaintext()),
-      panelFile_(std::move(panelFile)),
-      search_(new BackgroundRunner(this)) {
+      search_(NewRunner()) {
     setObjectName(QStringLiteral("attackView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,8 +134,6 @@ AttackView::AttackView(LabSession& session, std::function<std::filesystem::path(
     layout->addWidget(tabs);
 
     connect(search_, &BackgroundRunner::Progress, this, &AttackView::ShowProgress);
-    connect(search_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
-    connect(search_, &BackgroundRunner::Finished, this, &AttackView::SearchEnded);
     NewSecret();
 }
 
@@ -180,52 +171,27 @@ QWidget* AttackView::CreateSearchPage() {
     scope_->setCurrentIndex(0);
     newSecret_ = new QPushButton(QStringLiteral("新的秘密 New secret"));
     newSecret_->setObjectName(QStringLiteral("newSecret"));
-    setup->addWidget(new QLabel(QStringLiteral("明文 plaintext")));
+    setup->addWidget(NamingLabel(QStringLiteral("明文 plaintext"), source_));
     setup->addWidget(source_);
-    setup->addWidget(new QLabel(QStringLiteral("已知 known")));
+    setup->addWidget(NamingLabel(QStringLiteral("已知 known"), known_));
     setup->addWidget(known_);
     setup->addStretch();
     layout->addLayout(setup);
 
-    auto* filePanel = new QWidget;
-    filePanel->setObjectName(QStringLiteral("attackFilePanel"));
-    auto* fileRow = new QHBoxLayout(filePanel);
-    fileRow->setContentsMargins(0, 0, 0, 0);
-    file_ = new QLineEdit;
-    file_->setObjectName(QStringLiteral("attackFile"));
-    file_->setReadOnly(true);
-    auto* xf = new QPushButton(QStringLiteral("xf.txt"));
-    xf->setObjectName(QStringLiteral("attackXf"));
-    auto* panel = new QPushButton(QStringLiteral("分组面板的文件 the block panel's file"));
-    panel->setObjectName(QStringLiteral("attackPanelFile"));
-    panel->setVisible(static_cast<bool>(panelFile_));
-    auto* browse = new QPushButton(QStringLiteral("浏览… Browse"));
-    browse->setObjectName(QStringLiteral("attackBrowse"));
-    fileRow->addWidget(new QLabel(QStringLiteral("文件 file")));
-    fileRow->addWidget(file_, 1);
-    fileRow->addWidget(xf);
-    fileRow->addWidget(panel);
-    fileRow->addWidget(browse);
-    layout->addWidget(filePanel);
-    filePanel->hide();
+    file_ = new FileChooser(QStringLiteral("attackFile"), QStringLiteral("attackBrowse"),
+                            session_.Drive());
+    file_->setObjectName(QStringLiteral("attackFilePanel"));
+    file_->AddFileButton(QStringLiteral("xf.txt"), QStringLiteral("attackXf"),
+                         [this] { return session_.Drive() / PlaintextFileName; });
+    file_->AddFileButton(QStringLiteral("分组面板的文件 the block panel's file"),
+                         QStringLiteral("attackPanelFile"), [this] { return session_.File(); });
+    layout->addWidget(file_);
+    file_->hide();
 
-    auto* run = new QHBoxLayout;
-    start_ = new QPushButton(QStringLiteral("开始 Start"));
-    start_->setObjectName(QStringLiteral("startSearch"));
-    cancel_ = new QPushButton(QStringLiteral("取消 Cancel"));
-    cancel_->setObjectName(QStringLiteral("cancelSearch"));
-    cancel_->setEnabled(false);
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("searchProgress"));
-    progress_->setRange(0, 1000);
-    progress_->setValue(0);
-    run->addWidget(new QLabel(QStringLiteral("范围 range")));
-    run->addWidget(scope_);
-    run->addWidget(newSecret_);
-    run->addWidget(start_);
-    run->addWidget(cancel_);
-    run->addWidget(progress_, 1);
-    layout->addLayout(run);
+    run_ = new RunRow(search_, QStringLiteral("开始 Start"), QStringLiteral("Search"));
+    run_->AddSetting(scope_, QStringLiteral("范围 range"));
+    run_->AddSetting(newSecret_);
+    layout->addWidget(run_);
     status_ = WrappingLabel();
     status_->setObjectName(QStringLiteral("searchStatus"));
     layout->addWidget(status_);
@@ -242,6 +208,7 @@ QWidget* AttackView::CreateSearchPage() {
     cipherColumn->addWidget(PlainLabel(
         QStringLiteral("密文 ciphertext (块 block: 字节 bytes)\n* 明文已知 plaintext known")));
     ciphertext_ = ReadOnlyText(QStringLiteral("attackCiphertext"), true);
+    ciphertext_->setAccessibleName(QStringLiteral("密文 ciphertext"));
     // Room for a row: the index and eight bytes, with the scroll bar.
     ciphertext_->setMaximumWidth(ciphertext_->fontMetrics().horizontalAdvance(QLatin1Char('0')) *
                                      42 +
@@ -249,9 +216,10 @@ QWidget* AttackView::CreateSearchPage() {
     cipherColumn->addWidget(ciphertext_);
     texts->addLayout(cipherColumn);
     auto* plainColumn = new QVBoxLayout;
-    plainColumn->addWidget(
-        new QLabel(QStringLiteral("用找到的密钥解密 decrypted with the key found")));
     decrypted_ = ReadOnlyText(QStringLiteral("attackDecrypted"), false);
+    decrypted_->setAccessibleName(QStringLiteral("用找到的密钥解密 decrypted with the key found"));
+    plainColumn->addWidget(
+        NamingLabel(QStringLiteral("用找到的密钥解密 decrypted with the key found"), decrypted_));
     plainColumn->addWidget(decrypted_);
     texts->addLayout(plainColumn, 1);
     leftLayout->addLayout(texts, 1);
@@ -287,6 +255,7 @@ QWidget* AttackView::CreateSearchPage() {
     why_->setMargin(6);
     auto* whyScroll = new QScrollArea;
     whyScroll->setWidget(why_);
+    whyScroll->setAccessibleName(QStringLiteral("为什么能破解 why it falls"));
     whyScroll->setWidgetResizable(true);
     whyScroll->setMinimumWidth(why_->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 44);
     splitter->addWidget(whyScroll);
@@ -294,21 +263,18 @@ QWidget* AttackView::CreateSearchPage() {
     splitter->setStretchFactor(1, 1);
     layout->addWidget(splitter, 1);
 
-    connect(source_, &QComboBox::currentIndexChanged, this, [this, filePanel](int source) {
-        filePanel->setVisible(source == FileSource);
+    connect(source_, &QComboBox::currentIndexChanged, this, [this](int source) {
+        file_->setVisible(source == FileSource);
         PlaintextChosen(source);
     });
     // Another known text, range or secret for the same plaintext.
     auto again = [this] {
-        NewSecret(source_->currentIndex() == FileSource ? file_->text() : QString());
+        NewSecret(source_->currentIndex() == FileSource ? file_->Field()->text() : QString());
     };
     connect(known_, &QComboBox::currentIndexChanged, this, again);
     connect(scope_, &QComboBox::currentIndexChanged, this, again);
     connect(newSecret_, &QPushButton::clicked, this, again);
-    connect(xf, &QPushButton::clicked, this,
-            [this] { UseFile(session_.Drive() / PlaintextFileName); });
-    connect(panel, &QPushButton::clicked, this, [this] {
-        const std::filesystem::path file = panelFile_();
+    connect(file_, &FileChooser::Chosen, this, [this](const std::filesystem::path& file) {
         if (file.empty()) {
             session_.ReportError(QStringLiteral(
                 "分组面板还没有选文件 (the block panel has no file: choose 文件 file there)"));
@@ -316,9 +282,8 @@ QWidget* AttackView::CreateSearchPage() {
         }
         UseFile(file);
     });
-    connect(browse, &QPushButton::clicked, this, &AttackView::BrowseFile);
-    connect(start_, &QPushButton::clicked, this, &AttackView::StartSearch);
-    connect(cancel_, &QPushButton::clicked, search_, &BackgroundRunner::Cancel);
+    connect(run_, &RunRow::StartClicked, this, &AttackView::StartSearch);
+    connect(run_, &RunRow::RunningChanged, this, [this](bool running) { EnableSetup(!running); });
     return page;
 }
 
@@ -329,9 +294,9 @@ void AttackView::PlaintextChosen(int source) {
         return;
     }
     // A file comes in: the one named before, else the block panel's, else the drive's xf.txt.
-    std::filesystem::path file = ToPath(file_->text());
-    if (file.empty() && panelFile_) {
-        file = panelFile_();
+    std::filesystem::path file = ToPath(file_->Field()->text());
+    if (file.empty()) {
+        file = session_.File();
     }
     if (file.empty()) {
         file = session_.Drive() / PlaintextFileName;
@@ -339,17 +304,9 @@ void AttackView::PlaintextChosen(int source) {
     if (!UseFile(file)) {
         const QSignalBlocker blocker(source_);
         source_->setCurrentIndex(DemonstrationSource);
-        file_->parentWidget()->hide();
+        file_->hide();
         plaintext_ = DemonstrationPlaintext();
         NewSecret();
-    }
-}
-
-void AttackView::BrowseFile() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
-                                                      FromPath(session_.Drive()));
-    if (!file.isEmpty()) {
-        UseFile(ToPath(file));
     }
 }
 
@@ -366,11 +323,11 @@ bool AttackView::UseFile(const std::filesystem::path& file) {
         NewSecret();
         return false;
     }
-    file_->setText(FromPath(file));
+    file_->ShowFile(file);
     if (source_->currentIndex() != FileSource) {
         const QSignalBlocker blocker(source_);
         source_->setCurrentIndex(FileSource);
-        file_->parentWidget()->show();
+        file_->show();
     }
     return true;
 }
@@ -378,7 +335,7 @@ bool AttackView::UseFile(const std::filesystem::path& file) {
 bool AttackView::NewSecret(const QString& source) {
     // A search still running belongs to the old secret: cancelled, its result dropped.
     search_->Drop();
-    SearchEnded();
+    run_->SetRunning(false);
     const int bits = ScopeBits[std::max(0, scope_->currentIndex())];
     const auto known = known_->currentIndex() == 0 ? KnownPlaintext::DemonstrationAtEnd
                                                    : KnownPlaintext::FirstBytes;
@@ -395,7 +352,7 @@ bool AttackView::NewSecret(const QString& source) {
                                               : QStringLiteral("%1: %2").arg(source, error));
         return false;
     }
-    progress_->setValue(0);
+    run_->Reset();
     status_->setText(QStringLiteral(
         "按 开始 搜索密钥 (press 开始 Start to search for the key; the secret stays hidden "
         "until the search ends)"));
@@ -446,8 +403,6 @@ void AttackView::StartSearch() {
         return [this, result, attack] { ShowResult(std::move(*result), attack); };
     });
     searchClock_.start();
-    EnableSetup(false);
-    progress_->setValue(0);
     status_->setText(QStringLiteral("搜索中… searching %1 seeds on %2 threads")
                          .arg(Number(attack->range.Size()))
                          .arg(threads));
@@ -457,7 +412,6 @@ void AttackView::ShowProgress(quint64 done, quint64 total) {
     if (total == 0) {
         return;
     }
-    progress_->setValue(static_cast<int>(1000 * done / total));
     const double seconds = static_cast<double>(searchClock_.elapsed()) / 1000;
     if (seconds <= 0 || done == 0) {
         return;
@@ -497,7 +451,7 @@ void AttackView::ShowResult(KeySearchResult result, std::shared_ptr<const Attack
                     .arg(searched->guesses.size());
     }
     if (!result.cancelled) {
-        progress_->setValue(1000);
+        run_->Complete();
     }
     model_->Finish(std::move(result));
     status_->setText(text);
@@ -505,22 +459,34 @@ void AttackView::ShowResult(KeySearchResult result, std::shared_ptr<const Attack
     ShowWhy();
 }
 
-void AttackView::SearchEnded() {
-    EnableSetup(true);
-}
-
 // While a search runs, only 取消 Cancel: the secret, the plaintext and the range stay.
 void AttackView::EnableSetup(bool enabled) {
     for (QWidget* setup : {static_cast<QWidget*>(source_), static_cast<QWidget*>(known_),
-                           static_cast<QWidget*>(scope_), file_->parentWidget(),
-                           static_cast<QWidget*>(newSecret_), static_cast<QWidget*>(start_)}) {
+                           static_cast<QWidget*>(file_)}) {
         setup->setEnabled(enabled);
     }
-    cancel_->setEnabled(!enabled);
 }
 
 // The key found beside the secret; the secret only once revealed.
 void AttackView::ShowKeys() {
+    ShowKeyValues();
+    // Read aloud as words with their numbers, not four bare numbers.
+    const struct {
+        QLabel* label;
+        const char16_t* what;
+    } keys[] = {
+        {foundSeed_, u"找到的种子 the seed found"},
+        {foundSchedule_, u"找到的轮数表 the schedule found"},
+        {secretSeed_, u"秘密的种子 the secret seed"},
+        {secretSchedule_, u"秘密的轮数表 the secret schedule"},
+    };
+    for (const auto& key : keys) {
+        key.label->setAccessibleName(
+            QStringLiteral("%1: %2").arg(QString::fromUtf16(key.what), key.label->text()));
+    }
+}
+
+void AttackView::ShowKeyValues() {
     const std::optional<CipherKey> secret = model_->RevealedSecret();
     if (secret) {
         secretSeed_->setText(QString::number(secret->seed));

@@ -3,25 +3,23 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <bit>
 #include <limits>
-#include <thread>
 
 #include "lab/background_runner.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/chart_widget.h"
 #include "lab/heat_map_widget.h"
 #include "lab/lab_widgets.h"
+#include "lab/run_row.h"
 
 namespace jiami {
 
 AvalancheView::AvalancheView(LabSession& session, QWidget* parent)
-    : LabView(session, parent), runner_(new BackgroundRunner(this)) {
+    : LabView(session, parent), runner_(NewRunner()) {
     setObjectName(QStringLiteral("avalancheView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -31,9 +29,11 @@ AvalancheView::AvalancheView(LabSession& session, QWidget* parent)
     tabs->addTab(CreateManyBlocksPage(), QStringLiteral("多个分组 Many blocks"));
     layout->addWidget(tabs);
 
-    connect(runner_, &BackgroundRunner::Progress, this, &AvalancheView::ShowProgress);
-    connect(runner_, &BackgroundRunner::Failed, aggregateInfo_, &QLabel::setText);
-    connect(runner_, &BackgroundRunner::Finished, this, &AvalancheView::MeasuringEnded);
+    // A failed measurement leaves no "measuring…" behind; the error itself goes to the window.
+    connect(runner_, &BackgroundRunner::Failed, this, [this] {
+        run_->Reset();
+        aggregateInfo_->setText(QStringLiteral("没有测量 (not measured)"));
+    });
     connect(&session_, &LabSession::KeyChanged, this, &AvalancheView::KeyChanged);
     RefreshOn(&LabSession::TraceChanged);
 }
@@ -76,7 +76,6 @@ QWidget* AvalancheView::CreateOneBlockPage() {
 QWidget* AvalancheView::CreateManyBlocksPage() {
     auto* aggregate = new QWidget;
     auto* layout = new QVBoxLayout(aggregate);
-    auto* control = new QHBoxLayout;
     samples_ = new QSpinBox;
     samples_->setObjectName(QStringLiteral("samples"));
     samples_->setRange(1000, std::numeric_limits<int>::max());
@@ -87,23 +86,10 @@ QWidget* AvalancheView::CreateManyBlocksPage() {
     sacRounds_->setObjectName(QStringLiteral("sacRounds"));
     sacRounds_->setRange(1, MaxRoundCount);
     sacRounds_->setValue(AvalancheOptions{}.sacRounds);  // as jiami-cli avalanche measures
-    start_ = new QPushButton(QStringLiteral("计算 Measure"));
-    start_->setObjectName(QStringLiteral("startAggregate"));
-    cancel_ = new QPushButton(QStringLiteral("取消 Cancel"));
-    cancel_->setObjectName(QStringLiteral("cancelAggregate"));
-    cancel_->setEnabled(false);
-    progress_ = new QProgressBar;
-    progress_->setObjectName(QStringLiteral("aggregateProgress"));
-    progress_->setRange(0, 1000);
-    progress_->setValue(0);
-    control->addWidget(new QLabel(QStringLiteral("随机分组数 samples")));
-    control->addWidget(samples_);
-    control->addWidget(new QLabel(QStringLiteral("矩阵的轮数 SAC rounds")));
-    control->addWidget(sacRounds_);
-    control->addWidget(start_);
-    control->addWidget(cancel_);
-    control->addWidget(progress_, 1);
-    layout->addLayout(control);
+    run_ = new RunRow(runner_, QStringLiteral("计算 Measure"), QStringLiteral("Aggregate"));
+    run_->AddSetting(samples_, QStringLiteral("随机分组数 samples"));
+    run_->AddSetting(sacRounds_, QStringLiteral("矩阵的轮数 SAC rounds"));
+    layout->addWidget(run_);
     aggregateInfo_ = WrappingLabel();
     aggregateInfo_->setObjectName(QStringLiteral("aggregateInfo"));
     layout->addWidget(aggregateInfo_);
@@ -114,11 +100,11 @@ QWidget* AvalancheView::CreateManyBlocksPage() {
     meanChart_->SetModel(empty);
     charts->addWidget(meanChart_, 1);
     heatMap_ = new HeatMapWidget;
+    heatMap_->Clear(QStringLiteral("严格雪崩矩阵 SAC matrix: 未计算 not measured"));
     heatMap_->setObjectName(QStringLiteral("heatMap"));
     charts->addWidget(heatMap_, 1);
     layout->addLayout(charts, 1);
-    connect(start_, &QPushButton::clicked, this, &AvalancheView::StartMeasuring);
-    connect(cancel_, &QPushButton::clicked, runner_, &BackgroundRunner::Cancel);
+    connect(run_, &RunRow::StartClicked, this, &AvalancheView::StartMeasuring);
     return aggregate;
 }
 
@@ -174,9 +160,7 @@ void AvalancheView::StartMeasuring() {
     options.samples = static_cast<std::uint64_t>(samples_->value());
     options.sacRounds = sacRounds_->value();
     options.direction = session_.Direction();
-    // The window's thread keeps a core of its own.
-    const unsigned cores = std::thread::hardware_concurrency();
-    options.threads = cores > 1 ? cores - 1 : 1;
+    options.threads = BackgroundThreads();
     const int keyVersion = session_.KeyVersion();
     runner_->Start([this, options, keyVersion,
                     key = session_.Key().SharedTables()](BackgroundRunner::Control& control) {
@@ -190,41 +174,27 @@ void AvalancheView::StartMeasuring() {
             ShowMeasured(*result, keyVersion, direction);
         };
     });
-    start_->setEnabled(false);
-    cancel_->setEnabled(true);
-    progress_->setValue(0);
     aggregateInfo_->setText(
         QStringLiteral("计算中… measuring %1 random blocks at every round count")
             .arg(options.samples));
-}
-
-void AvalancheView::ShowProgress(quint64 done, quint64 total) {
-    if (total > 0) {
-        progress_->setValue(static_cast<int>(1000 * done / total));
-    }
-}
-
-void AvalancheView::MeasuringEnded() {
-    start_->setEnabled(true);
-    cancel_->setEnabled(false);
 }
 
 void AvalancheView::ShowMeasured(const AvalancheStatistics& result, int keyVersion,
                                  TraceDirection direction) {
     measured_ = result;
     if (keyVersion != session_.KeyVersion()) {
-        progress_->setValue(0);
+        run_->Reset();
         aggregateInfo_->setText(QStringLiteral(
             "已取消: 密钥已更换 (cancelled: the key changed); 请重新计算 measure again"));
         return;
     }
     if (result.samples == 0) {
         aggregateInfo_->setText(QStringLiteral("已取消 (cancelled before any block was measured)"));
-        progress_->setValue(0);
+        run_->Reset();
         return;
     }
     if (!result.cancelled) {
-        progress_->setValue(1000);
+        run_->Complete();
     }
     aggregateInfo_->setText(
         (result.cancelled

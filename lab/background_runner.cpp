@@ -7,6 +7,11 @@
 
 namespace jiami {
 
+unsigned BackgroundThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 1 ? cores - 1 : 1;
+}
+
 void BackgroundRunner::Control::Progress(std::uint64_t done, std::uint64_t total) {
     {
         const std::lock_guard lock(progressMutex_);

@@ -13,7 +13,7 @@ namespace jiami {
 BitGridWidget::BitGridWidget(bool compact, QWidget* parent) : QWidget(parent), compact_(compact) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(compact_ ? Qt::ClickFocus : Qt::StrongFocus);
+    setFocusPolicy(Qt::StrongFocus);  // Tab reaches a small grid too, for its text
     if (compact_) {
         setFixedSize(sizeHint());
     }

@@ -81,6 +81,7 @@ std::string ExamplePictureBytes() {
 BytePictureWidget::BytePictureWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(QStringLiteral("字节图 bytes as a picture"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
 }
 
 void BytePictureWidget::SetPicture(const QImage& picture, const QString& caption) {

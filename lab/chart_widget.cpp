@@ -20,6 +20,7 @@ QColor ToneColour(ChartSeries::Tone tone, const LabPalette& colours) {
 
 ChartWidget::ChartWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
 }
 
 void ChartWidget::SetModel(const ChartModel& model) {

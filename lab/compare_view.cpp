@@ -11,6 +11,7 @@
 #include "analysis/block_bits.h"
 #include "lab/block_index_box.h"
 #include "lab/chart_widget.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_key.h"
 #include "lab/lab_widgets.h"
 
@@ -71,23 +72,15 @@ CompareView::CompareView(LabSession& session, QWidget* parent) : LabView(session
     indexB_->setEnabled(false);
     otherKey_ = new QCheckBox(QStringLiteral("另一个密钥 another key"));
     otherKey_->setObjectName(QStringLiteral("compareOtherKey"));
-    seedB_ = new QLineEdit;
-    seedB_->setObjectName(QStringLiteral("compareSeed"));
-    seedB_->setPlaceholderText(QStringLiteral("种子 seed 0 … 4294967295"));
-    scheduleB_ = new QLineEdit;
-    scheduleB_->setObjectName(QStringLiteral("compareSchedule"));
-    scheduleB_->setPlaceholderText(QStringLiteral("轮数表 schedule, 7 digits"));
-    scheduleB_->setMaxLength(7);
-    seedB_->setEnabled(false);
-    scheduleB_->setEnabled(false);
-    controls->addWidget(new QLabel(QStringLiteral("B 分组 block")), 0, 0);
+    fieldsB_->SetEnabled(false);
+    controls->addWidget(NamingLabel(QStringLiteral("B 分组 block"), blockB_), 0, 0);
     controls->addWidget(blockB_, 0, 1, 1, 3);
-    controls->addWidget(new QLabel(QStringLiteral("B 序号 index")), 1, 0);
+    controls->addWidget(NamingLabel(QStringLiteral("B 序号 index"), indexB_), 1, 0);
     controls->addWidget(indexB_, 1, 1);
     controls->addWidget(sameIndex_, 1, 2);
     controls->addWidget(otherKey_, 2, 0);
-    controls->addWidget(seedB_, 2, 1);
-    controls->addWidget(scheduleB_, 2, 2);
+    controls->addWidget(fieldsB_->Seed(), 2, 1);
+    controls->addWidget(fieldsB_->Schedule(), 2, 2);
     controls->setColumnStretch(3, 1);
     layout->addLayout(controls);
     inputError_ = WrappingLabel();
@@ -115,8 +108,9 @@ CompareView::CompareView(LabSession& session, QWidget* parent) : LabView(session
         Stale();
     });
     connect(otherKey_, &QCheckBox::toggled, this, &CompareView::SecondKeyChanged);
-    connect(seedB_, &QLineEdit::editingFinished, this, &CompareView::SecondKeyChanged);
-    connect(scheduleB_, &QLineEdit::editingFinished, this, &CompareView::SecondKeyChanged);
+    connect(fieldsB_->Seed(), &QLineEdit::editingFinished, this, &CompareView::SecondKeyChanged);
+    connect(fieldsB_->Schedule(), &QLineEdit::editingFinished, this,
+            &CompareView::SecondKeyChanged);
     RefreshOn(&LabSession::TraceChanged);
 }
 
@@ -131,15 +125,11 @@ void CompareView::FlipBitOfB(int state, int bit) {
 
 void CompareView::SecondKeyChanged() {
     const bool other = otherKey_->isChecked();
-    seedB_->setEnabled(other);
-    scheduleB_->setEnabled(other);
+    fieldsB_->SetEnabled(other);
     keyB_.reset();
     if (other) {
         std::string error;
-        const std::optional<CipherKey> key =
-            ParseSessionKey(seedB_->text().trimmed().toStdString(),
-                            scheduleB_->text().trimmed().toStdString(), error);
-        if (key) {
+        if (const std::optional<CipherKey> key = fieldsB_->Key(error)) {
             keyB_ = BuildKeyTables(*key);
         }
     }

@@ -13,6 +13,7 @@ namespace jiami {
 HeatMapWidget::HeatMapWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(QStringLiteral("严格雪崩矩阵 strict-avalanche matrix"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
 }
 
 void HeatMapWidget::SetMatrix(const SacMatrix& matrix, const QString& caption) {

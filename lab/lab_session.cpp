@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "analysis/bit_influence.h"
+#include "lab/block_list_model.h"
+#include "lab/lab_widgets.h"
 
 namespace jiami {
 
@@ -11,7 +13,8 @@ LabSession::LabSession(LabKey key, std::filesystem::path drive, QObject* parent)
     : QObject(parent),
       key_(std::move(key)),
       drive_(std::move(drive)),
-      facts_(ReadKeyFacts(key_.Tables())) {
+      facts_(ReadKeyFacts(key_.Tables())),
+      fileBlocks_(new BlockListModel(this)) {
     block_.fill(0x78);  // the sample file's "xxxxxxxx"
     Retrace();
 }
@@ -35,6 +38,46 @@ void LabSession::SetDirection(TraceDirection direction) {
         direction_ = direction;
         Retrace();
     }
+}
+
+bool LabSession::OpenFile(const std::filesystem::path& file, TraceDirection direction) {
+    file_ = file;
+    std::optional<std::string> bytes = ReadLabFile(file, fileError_);
+    // A file that cannot be read leaves no blocks behind.
+    fileBlocks_->SetBytes(bytes ? std::move(*bytes) : std::string());
+    index_ = 0;
+    direction_ = direction;
+    if (const std::optional<Block> first = fileBlocks_->BlockAt(0)) {
+        block_ = *first;
+    }
+    emit FileChanged();
+    Retrace();
+    return bytes.has_value();
+}
+
+void LabSession::ShowFileBlock(std::uint64_t index) {
+    const std::optional<Block> block = fileBlocks_->BlockAt(index);
+    if (index == index_ && (!block || *block == block_)) {
+        return;
+    }
+    index_ = index;
+    if (block) {
+        block_ = *block;
+    }
+    Retrace();
+}
+
+QString LabSession::FileBlockProblem() const {
+    if (index_ < fileBlocks_->Blocks()) {
+        return {};
+    }
+    if (!fileError_.isEmpty()) {
+        return fileError_;
+    }
+    return fileBlocks_->Blocks() == 0
+               ? QStringLiteral("文件没有完整的分组 (the file holds no whole block)")
+               : QStringLiteral("文件只有 %1 块 (the file has %1 blocks)")
+                     .arg(fileBlocks_->Blocks());
 }
 
 void LabSession::UseSessionKey(const CipherKey& key) {

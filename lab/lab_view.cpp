@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "lab/lab_view.h"
 
+#include "lab/background_runner.h"
+#include "lab/lab_accessibility.h"
+
 namespace jiami {
 
-LabView::LabView(LabSession& session, QWidget* parent) : QWidget(parent), session_(session) {}
+LabView::LabView(LabSession& session, QWidget* parent) : QWidget(parent), session_(session) {
+    InstallLabAccessibility();
+}
 
 void LabView::Stale() {
     stale_ = true;
@@ -11,6 +16,12 @@ void LabView::Stale() {
         stale_ = false;
         Refresh();
     }
+}
+
+BackgroundRunner* LabView::NewRunner() {
+    auto* runner = new BackgroundRunner(this);
+    connect(runner, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
+    return runner;
 }
 
 void LabView::showEvent(QShowEvent* event) {

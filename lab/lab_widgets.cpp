@@ -76,7 +76,9 @@ ChartWidget* NewChart(const QString& name) {
 }
 
 GridStrip::GridStrip(const QString& prefix, QWidget* parent) : QWidget(parent), prefix_(prefix) {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not a fixed height: a fixed height is capped at the size hint's single row, below the
+    // rows that heightForWidth asks for at a narrower width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -129,15 +131,13 @@ GridStrip::Arrangement GridStrip::ArrangementFor(int width) const {
     return a;
 }
 
+// Places the grids for the strip's width. The strip's height follows its width through
+// heightForWidth, which the layout asks; setting a minimum height from here would resize the
+// strip from inside its own resize, and a scroll bar that comes and goes with that height
+// changes the width again, without end.
 void GridStrip::Arrange() {
     constexpr int Gap = 4;
     const Arrangement a = ArrangementFor(width());
-    // The layout asks for the height once the width is known: rows that came or went change it.
-    const int height = heightForWidth(width());
-    if (height != minimumHeight()) {
-        setMinimumHeight(height);
-        updateGeometry();
-    }
     for (int s = 0; s < Count(); ++s) {
         BitGridWidget* grid = grids_[static_cast<std::size_t>(s)];
         grid->setFixedSize(a.grid);
@@ -151,13 +151,16 @@ int GridStrip::heightForWidth(int width) const {
     return a.rows * a.grid.height() + (a.rows - 1) * 4;
 }
 
+// Neither hint reads the strip's own width: a hint that changed with each resize would start the
+// loop that heightForWidth avoids.
 QSize GridStrip::sizeHint() const {
     const int wide = std::max(1, Count()) * (8 * 12 + 8);
-    return QSize(wide, heightForWidth(width() > 0 ? width() : wide));
+    return QSize(wide, heightForWidth(wide));
 }
 
 QSize GridStrip::minimumSizeHint() const {
-    return QSize(8 * 8 * 5, heightForWidth(width() > 0 ? width() : 8 * 8 * 5));
+    constexpr int Narrowest = 8 * 8 * 5;
+    return QSize(Narrowest, heightForWidth(sizeHint().width()));
 }
 
 void GridStrip::resizeEvent(QResizeEvent* event) {
@@ -172,6 +175,7 @@ ColourLegend::ColourLegend(std::vector<Entry> entries, QWidget* parent)
         texts << entry.text;
     }
     setAccessibleName(QStringLiteral("图例 legend"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
     setAccessibleDescription(texts.join(QStringLiteral("; ")));
 }
 

@@ -3,25 +3,16 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDir>
 #include <QFileDialog>
-#include <QFormLayout>
-#include <QGroupBox>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -33,16 +24,14 @@
 
 #include "analysis/block_bits.h"
 #include "analysis/report.h"
-#include "commands/commands.h"
-#include "commands/errors.h"
-#include "commands/files.h"
 #include "commands/visible_text.h"
 #include "desktop/error_box.h"
 #include "lab/attack_view.h"
 #include "lab/avalanche_view.h"
-#include "lab/block_index_box.h"
-#include "lab/block_list_model.h"
+#include "lab/block_panel.h"
 #include "lab/compare_view.h"
+#include "lab/key_panel.h"
+#include "lab/lab_state_file.h"
 #include "lab/lab_widgets.h"
 #include "lab/mirror_view.h"
 #include "lab/network_view.h"
@@ -53,35 +42,30 @@
 
 namespace jiami {
 
-namespace {
-
-enum Source { HexSource, TextSource, FileSource };
-
-}  // namespace
-
 LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     : QMainWindow(parent), session_(new LabSession(std::move(key), std::move(drive), this)) {
     setWindowTitle(QStringLiteral("jiami-lab 分组密码实验室 (block cipher lab)"));
     auto* splitter = new QSplitter;
     auto* left = new QWidget;
+    left->setObjectName(QStringLiteral("leftColumn"));
     leftColumn_ = new QVBoxLayout(left);
-    leftColumn_->addWidget(CreateBlockPanel());
-    leftColumn_->addWidget(CreateKeyPanel());
+    blockPanel_ = new BlockPanel(*session_);
+    leftColumn_->addWidget(blockPanel_);
+    leftColumn_->addWidget(new KeyPanel(*session_));
     leftColumn_->addStretch();
-    left->setMaximumWidth(380);
+    // The column keeps its width whatever its texts say: they wrap.
+    left->setFixedWidth(std::min(380, fontMetrics().averageCharWidth() * 48));
     splitter->addWidget(left);
     views_ = new QTabWidget;
     views_->setObjectName(QStringLiteral("views"));
-    AddView<RoundsView>(QStringLiteral("轮 Rounds"));
-    AddView<NetworkView>(QStringLiteral("网络 Network"));
-    AddView<PermutationView>(QStringLiteral("置换 Permutation"));
-    AddView<AvalancheView>(QStringLiteral("雪崩 Avalanche"));
-    AddView<PatternsView>(QStringLiteral("模式 Patterns"));
-    AddView<CompareView>(QStringLiteral("对比 Compare"));
-    AddView<MirrorView>(QStringLiteral("镜像 Mirror"));
-    AddView(QStringLiteral("破解 Attack"), &AttackView::staticMetaObject, [this] {
-        return new AttackView(*session_, [this] { return ToPath(filePath_->text()); });
-    });
+    AddView<RoundsView>(QStringLiteral("rounds"), QStringLiteral("轮 Rounds"));
+    AddView<NetworkView>(QStringLiteral("network"), QStringLiteral("网络 Network"));
+    AddView<PermutationView>(QStringLiteral("permutation"), QStringLiteral("置换 Permutation"));
+    AddView<AvalancheView>(QStringLiteral("avalanche"), QStringLiteral("雪崩 Avalanche"));
+    AddView<PatternsView>(QStringLiteral("patterns"), QStringLiteral("模式 Patterns"));
+    AddView<CompareView>(QStringLiteral("compare"), QStringLiteral("对比 Compare"));
+    AddView<MirrorView>(QStringLiteral("mirror"), QStringLiteral("镜像 Mirror"));
+    AddView<AttackView>(QStringLiteral("attack"), QStringLiteral("破解 Attack"));
     BuildView(0);
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);
@@ -89,20 +73,18 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     // On a small screen (a 1280x1024 one at 2x, say) the window still fits: what does not fit
     // scrolls.
     auto* central = new QScrollArea;
+    central->setAccessibleName(QStringLiteral("jiami-lab"));
     central->setWidget(splitter);
     central->setWidgetResizable(true);
     central->setFrameShape(QFrame::NoFrame);
     setCentralWidget(central);
-    CreateActions();
+    CreateMenus();
     CreateTourButton();
 
-    connect(session_, &LabSession::KeyChanged, this, &LabWindow::KeyChanged);
-    connect(session_, &LabSession::TraceChanged, this, &LabWindow::TraceChanged);
     connect(session_, &LabSession::ErrorRaised, this, &LabWindow::ShowError);
     statusBar()->setSizeGripEnabled(true);  // there from the start: a message moves nothing
     RestoreState();
-    KeyChanged();
-    TraceChanged();
+    blockPanel_->setFocus();
     if (!session_->Key().HasSettingsKey()) {
         // The line break is the lab's own; only the settings' message, which names a file, has
         // its control characters shown as escapes.
@@ -123,19 +105,14 @@ LabWindow::~LabWindow() {
 
 // ---------------------------------------------------------------- the window's state
 
-std::filesystem::path LabStatePath() {
-    // A relative XDG_STATE_HOME is invalid and is ignored, as the XDG rules say.
-    const QByteArray state = qgetenv("XDG_STATE_HOME");
-    const std::filesystem::path folder = state.startsWith('/')
-                                             ? std::filesystem::path(state.toStdString())
-                                             : ToPath(QDir::homePath()) / ".local" / "state";
-    return folder / "jiami" / "jiami-lab.conf";
-}
-
 // Where the window was and which view it showed; the first time, its own size where the
 // screen has room for it. The key's settings file is never written: this is a file of its own.
 void LabWindow::RestoreState() {
-    const QSettings state(FromPath(LabStatePath()), QSettings::IniFormat);
+    QString warning;
+    const QVariantMap state = ReadLabState(LabStatePath(), warning);
+    if (!warning.isEmpty()) {
+        qWarning("jiami-lab: %s", qUtf8Printable(warning));
+    }
     if (!restoreGeometry(state.value(QStringLiteral("window/geometry")).toByteArray())) {
         resize(1240, 760);
     }
@@ -152,13 +129,13 @@ void LabWindow::RestoreState() {
 }
 
 void LabWindow::SaveState() const {
-    const std::filesystem::path file = LabStatePath();
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    QSettings state(FromPath(file), QSettings::IniFormat);
-    state.setValue(QStringLiteral("window/geometry"), saveGeometry());
-    state.setValue(QStringLiteral("window/view"), views_->currentIndex());
-    state.sync();
+    QString warning;
+    if (!WriteLabState(LabStatePath(),
+                       {{QStringLiteral("window/geometry"), saveGeometry()},
+                        {QStringLiteral("window/view"), views_->currentIndex()}},
+                       warning)) {
+        qWarning("jiami-lab: %s", qUtf8Printable(warning));
+    }
 }
 
 void LabWindow::closeEvent(QCloseEvent* event) {
@@ -166,24 +143,25 @@ void LabWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
+// ---------------------------------------------------------------- the views
+
 // Each view scrolls when the window is smaller than the view (a small screen at 2x).
-void LabWindow::AddView(const QString& title, const QMetaObject* kind,
+void LabWindow::AddView(const QString& id, const QString& title, const QMetaObject* kind,
                         std::function<LabView*()> create) {
     auto* holder = new QScrollArea;
+    holder->setAccessibleName(title);
     holder->setWidgetResizable(true);
     holder->setFrameShape(QFrame::NoFrame);
     views_->addTab(holder, title);
-    createView_.push_back(std::move(create));
-    viewKind_.push_back(kind);
+    viewTabs_.push_back({id, kind, std::move(create)});
 }
 
 void LabWindow::BuildView(int view) {
-    if (view < 0 || view >= static_cast<int>(createView_.size()) ||
-        !createView_[static_cast<std::size_t>(view)]) {
+    if (view < 0 || view >= static_cast<int>(viewTabs_.size()) ||
+        !viewTabs_[static_cast<std::size_t>(view)].create) {
         return;
     }
-    LabView* page = createView_[static_cast<std::size_t>(view)]();
-    createView_[static_cast<std::size_t>(view)] = nullptr;
+    LabView* page = std::exchange(viewTabs_[static_cast<std::size_t>(view)].create, nullptr)();
     static_cast<QScrollArea*>(views_->widget(view))->setWidget(page);
     if (views_->widget(view)->isVisible()) {
         page->show();  // else shown only once the event loop comes round
@@ -194,7 +172,7 @@ void LabWindow::BuildView(int view) {
 template <typename View>
 View* LabWindow::BuiltView() {
     for (int view = 0; view < views_->count(); ++view) {
-        if (viewKind_[static_cast<std::size_t>(view)] == &View::staticMetaObject) {
+        if (viewTabs_[static_cast<std::size_t>(view)].kind == &View::staticMetaObject) {
             BuildView(view);
             return views_->widget(view)->findChild<View*>();
         }
@@ -202,316 +180,130 @@ View* LabWindow::BuiltView() {
     return nullptr;
 }
 
-// ---------------------------------------------------------------- the block
-
-QWidget* LabWindow::CreateBlockPanel() {
-    auto* blockBox = new QGroupBox(QStringLiteral("分组 Block"));
-    auto* form = new QFormLayout(blockBox);
-    source_ = new QComboBox;
-    source_->setObjectName(QStringLiteral("source"));
-    source_->addItems({QStringLiteral("十六进制 hex"), QStringLiteral("文本 text (GBK)"),
-                       QStringLiteral("文件 file")});
-    form->addRow(QStringLiteral("来源 source"), source_);
-    blockInput_ = new QLineEdit(QString::fromStdString(BlockHex(session_->CurrentBlock())));
-    blockInput_->setObjectName(QStringLiteral("blockInput"));
-    form->addRow(QStringLiteral("输入 input"), blockInput_);
-    inputError_ = WrappingLabel();
-    inputError_->setObjectName(QStringLiteral("inputError"));
-    SetErrorColour(inputError_);
-    form->addRow(inputError_);
-
-    filePanel_ = new QWidget;
-    auto* fileLayout = new QVBoxLayout(filePanel_);
-    fileLayout->setContentsMargins(0, 0, 0, 0);
-    filePath_ = new QLineEdit;
-    filePath_->setObjectName(QStringLiteral("filePath"));
-    filePath_->setReadOnly(true);
-    fileLayout->addWidget(filePath_);
-    auto* fileButtons = new QHBoxLayout;
-    auto* xf = new QPushButton(QStringLiteral("xf.txt"));
-    auto* yf = new QPushButton(QStringLiteral("yf.txt"));
-    auto* browse = new QPushButton(QStringLiteral("浏览… Browse"));
-    xf->setObjectName(QStringLiteral("xfButton"));
-    yf->setObjectName(QStringLiteral("yfButton"));
-    fileButtons->addWidget(xf);
-    fileButtons->addWidget(yf);
-    fileButtons->addWidget(browse);
-    fileLayout->addLayout(fileButtons);
-    blocks_ = new BlockListModel(this);
-    blockList_ = new QListView;
-    blockList_->setObjectName(QStringLiteral("blockList"));
-    blockList_->setModel(blocks_);
-    blockList_->setUniformItemSizes(true);  // a million rows are laid out without asking each
-    blockList_->setMinimumHeight(90);
-    fileLayout->addWidget(blockList_);
-    form->addRow(filePanel_);
-    filePanel_->hide();
-
-    index_ = new BlockIndexBox;
-    index_->setObjectName(QStringLiteral("blockIndex"));
-    form->addRow(QStringLiteral("分组序号 index"), index_);
-    rounds_ = PlainLabel();
-    rounds_->setObjectName(QStringLiteral("rounds"));
-    form->addRow(rounds_);
-    direction_ = new QComboBox;
-    direction_->setObjectName(QStringLiteral("direction"));
-    direction_->addItems({QStringLiteral("加密 encrypt"), QStringLiteral("解密 decrypt")});
-    form->addRow(QStringLiteral("方向 direction"), direction_);
-
-    connect(source_, &QComboBox::currentIndexChanged, this, &LabWindow::SourceChanged);
-    connect(blockInput_, &QLineEdit::textChanged, this, &LabWindow::BlockInputChanged);
-    connect(index_, &BlockIndexBox::ValueChanged, this, [this](quint64 value) {
-        if (source_->currentIndex() == FileSource && value < blocks_->Blocks()) {
-            blockList_->setCurrentIndex(blocks_->index(static_cast<int>(value)));
-        }
-        session_->SetIndex(value);
-        BlockInputChanged();
-    });
-    connect(direction_, &QComboBox::currentIndexChanged, this, [this](int direction) {
-        session_->SetDirection(direction == 0 ? TraceDirection::Encrypt : TraceDirection::Decrypt);
-    });
-    connect(xf, &QPushButton::clicked, this,
-            [this] { ChooseFile(session_->Drive() / PlaintextFileName); });
-    connect(yf, &QPushButton::clicked, this,
-            [this] { ChooseFile(session_->Drive() / CiphertextFileName); });
-    connect(browse, &QPushButton::clicked, this, &LabWindow::BrowseFile);
-    connect(blockList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
-                if (current.isValid()) {
-                    index_->SetValue(static_cast<std::uint64_t>(current.row()));
-                }
-            });
-    return blockBox;
-}
-
-void LabWindow::SourceChanged() {
-    const int source = source_->currentIndex();
-    filePanel_->setVisible(source == FileSource);
-    blockInput_->setEnabled(source != FileSource);
-    const Block& block = session_->CurrentBlock();
-    if (source == HexSource) {
-        blockInput_->setText(QString::fromStdString(BlockHex(block)));
-    } else if (source == TextSource) {
-        // Only the padding goes: leading spaces are part of the block.
-        QString text = BlockText(block);
-        while (text.endsWith(u' ')) {
-            text.chop(1);
-        }
-        // Bytes shown as dots cannot be typed back: the block stays as it is until edited.
-        QString ignored;
-        if (ParseTextInput(text, ignored) != block) {
-            const QSignalBlocker blocker(blockInput_);
-            blockInput_->setText(text);
-            inputError_->setText(QStringLiteral(
-                "此分组有不能作为文本输入的字节, 分组不变 (the block holds bytes that cannot be "
-                "typed as text; it stays as it is)"));
-            return;
-        }
-        blockInput_->setText(text);
-    } else if (filePath_->text().isEmpty()) {
-        ChooseFile(session_->Drive() / PlaintextFileName);
-    }
-    BlockInputChanged();
-}
-
-void LabWindow::ChooseFile(const std::filesystem::path& file) {
-    filePath_->setText(FromPath(file));  // so that the source's change reads no other file
-    if (source_->currentIndex() != FileSource) {
-        source_->setCurrentIndex(FileSource);
-    }
-    // The lab reads regular files only: the drive folder's files must be regular files.
-    std::optional<std::string> bytes = ReadLabFile(file, fileError_);
-    // A file that cannot be read leaves no blocks behind: the error stays until another file.
-    blocks_->SetBytes(bytes ? std::move(*bytes) : std::string());
-    // Ciphertext is for decrypting, anything else for encrypting.
-    direction_->setCurrentIndex(file.filename() == CiphertextFileName ? 1 : 0);
-    index_->SetValue(0);
-    if (blocks_->Blocks() > 0) {
-        blockList_->setCurrentIndex(blocks_->index(0));
-    }
-    BlockInputChanged();
-}
-
-void LabWindow::BrowseFile() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
-                                                      FromPath(session_->Drive()));
-    if (!file.isEmpty()) {
-        ChooseFile(ToPath(file));
-    }
-}
-
-// The block from the source: typed hex or text, or the file's block at the index.
-void LabWindow::BlockInputChanged() {
-    QString error;
-    std::optional<Block> block;
-    switch (source_->currentIndex()) {
-        case HexSource:
-            block = ParseHexInput(blockInput_->text(), error);
-            break;
-        case TextSource:
-            block = ParseTextInput(blockInput_->text(), error);
-            break;
-        default:
-            block = blocks_->BlockAt(index_->Value());
-            if (!block) {
-                error = !fileError_.isEmpty() ? fileError_
-                        : blocks_->Blocks() == 0
-                            ? QStringLiteral("文件没有完整的分组 (the file holds no whole block)")
-                            : QStringLiteral("文件只有 %1 块 (the file has %1 blocks)")
-                                  .arg(blocks_->Blocks());
-            }
-    }
-    inputError_->setText(error);
-    if (block && source_->currentIndex() == FileSource) {
-        // The field shows the file's block, not what was typed before.
-        const QSignalBlocker blocker(blockInput_);
-        blockInput_->setText(QString::fromStdString(BlockHex(*block)));
-    }
-    if (block) {
-        session_->SetBlock(*block);
-    }
-}
-
-void LabWindow::TraceChanged() {
-    const BlockTrace& trace = session_->Trace();
-    rounds_->setText(QStringLiteral("第 %1 块: 轮数表第 %2 位是 %3, 所以 %4 轮\n"
-                                    "(block %1: schedule digit %2 is %3, so %4 rounds)")
-                         .arg(trace.blockIndex)
-                         .arg(trace.blockIndex % ScheduleLength)
-                         .arg(trace.scheduleDigit)
-                         .arg(trace.rounds));
-}
-
-// ---------------------------------------------------------------- the key
-
-QWidget* LabWindow::CreateKeyPanel() {
-    auto* keyBox = new QGroupBox(QStringLiteral("密钥 Key"));
-    auto* keyForm = new QFormLayout(keyBox);
-    keyLabel_ = PlainLabel();
-    keyLabel_->setObjectName(QStringLiteral("keyLabel"));
-    keyForm->addRow(keyLabel_);
-    // The fields for another key come when asked for: most sessions keep the settings' key.
-    auto* another = new QPushButton(QStringLiteral("另一个密钥… Another key…"));
-    another->setObjectName(QStringLiteral("anotherKey"));
-    keyForm->addRow(another);
-    connect(another, &QPushButton::clicked, this, [this, keyForm, another] {
-        another->hide();
-        CreateSessionKeyFields(keyForm);
-        seedEdit_->setFocus();
-    });
-    return keyBox;
-}
-
-void LabWindow::CreateSessionKeyFields(QFormLayout* form) {
-    seedEdit_ = new QLineEdit;
-    seedEdit_->setObjectName(QStringLiteral("seed"));
-    seedEdit_->setPlaceholderText(QStringLiteral("0 … 4294967295"));
-    form->addRow(QStringLiteral("种子 seed"), seedEdit_);
-    scheduleEdit_ = new QLineEdit;
-    scheduleEdit_->setObjectName(QStringLiteral("schedule"));
-    scheduleEdit_->setPlaceholderText(QStringLiteral("七位数字 7 digits"));
-    scheduleEdit_->setMaxLength(7);
-    form->addRow(QStringLiteral("轮数表 schedule"), scheduleEdit_);
-    auto* buttons = new QHBoxLayout;
-    auto* use = new QPushButton(QStringLiteral("试用 Try"));
-    use->setObjectName(QStringLiteral("useKey"));
-    use->setToolTip(QStringLiteral("只用于本次, 不保存 (this session only, never saved)"));
-    auto* back = new QPushButton(QStringLiteral("设置的密钥 Settings' key"));
-    back->setObjectName(QStringLiteral("settingsKey"));
-    buttons->addWidget(use);
-    buttons->addWidget(back);
-    form->addRow(buttons);
-    keyError_ = WrappingLabel();
-    SetErrorColour(keyError_);
-    form->addRow(keyError_);
-    connect(use, &QPushButton::clicked, this, &LabWindow::UseSessionKey);
-    connect(back, &QPushButton::clicked, this, &LabWindow::UseSettingsKey);
-    connect(seedEdit_, &QLineEdit::returnPressed, this, &LabWindow::UseSessionKey);
-    connect(scheduleEdit_, &QLineEdit::returnPressed, this, &LabWindow::UseSessionKey);
-}
-
-void LabWindow::UseSessionKey() {
-    std::string error;
-    const std::optional<CipherKey> key =
-        ParseSessionKey(seedEdit_->text().trimmed().toStdString(),
-                        scheduleEdit_->text().trimmed().toStdString(), error);
-    keyError_->setText(QString::fromUtf8(error.c_str()));
-    if (key) {
-        session_->UseSessionKey(*key);
-    }
-}
-
-void LabWindow::UseSettingsKey() {
-    if (keyError_ != nullptr) {
-        keyError_->clear();
-        seedEdit_->clear();  // the session's key is gone from the fields as well
-        scheduleEdit_->clear();
-    }
-    session_->UseSettingsKey();
-}
-
-void LabWindow::KeyChanged() {
-    const LabKey& key = session_->Key();
-    keyLabel_->setText(
-        key.UsingSessionKey()
-            ? QStringLiteral("本次试用的密钥\n(a key for this session only, never saved)")
-        : key.HasSettingsKey()
-            ? QStringLiteral("设置的密钥\n(the settings' key, not shown)")
-            : QStringLiteral("内置密钥: 设置无效\n(the built-in key: the settings are invalid)"));
-}
-
-// ---------------------------------------------------------------- the actions
-
-void LabWindow::CreateActions() {
-    // Two buttons beside the tabs, with shortcuts; the window has no other menu.
-    auto* corner = new QWidget;
-    auto* layout = new QHBoxLayout(corner);
-    layout->setContentsMargins(0, 0, 4, 0);
-    auto* exportButton = new QPushButton(QStringLiteral("导出 PNG Export"));
-    exportButton->setObjectName(QStringLiteral("exportView"));
-    exportButton->setToolTip(
-        QStringLiteral("把当前视图存为 PNG (save the current view as PNG), Ctrl+E"));
-    auto* copyButton = new QPushButton(QStringLiteral("复制轨迹 Copy trace"));
-    copyButton->setObjectName(QStringLiteral("copyTraceButton"));
-    copyButton->setToolTip(
-        QStringLiteral("把轨迹作为文本复制 (copy the trace as text), Ctrl+Shift+C"));
-    layout->addWidget(exportButton);
-    layout->addWidget(copyButton);
-    views_->setCornerWidget(corner, Qt::TopRightCorner);
-
-    exportView_ = new QAction(this);
-    QAction* exportView = exportView_;
-    exportView->setObjectName(QStringLiteral("exportAction"));
-    exportView->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
-    // A text field would take Ctrl+E (the end of the line) before the action sees it.
-    qApp->installEventFilter(this);
-    auto* copy = new QAction(this);
-    copy->setObjectName(QStringLiteral("copyTrace"));
-    copy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
-    auto* quit = new QAction(this);
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    addActions({exportView, copy, quit});
-    connect(exportButton, &QPushButton::clicked, exportView, &QAction::trigger);
-    connect(copyButton, &QPushButton::clicked, copy, &QAction::trigger);
-    connect(exportView, &QAction::triggered, this, &LabWindow::ExportView);
-    connect(copy, &QAction::triggered, this, &LabWindow::CopyTrace);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-}
-
-bool LabWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (QKeySequence(key->keyCombination()) == exportView_->shortcut()) {
-            return true;  // not overridden: the action takes it
+int LabWindow::ViewNamed(const QString& id) const {
+    for (std::size_t view = 0; view < viewTabs_.size(); ++view) {
+        if (viewTabs_[view].id == id) {
+            return static_cast<int>(view);
         }
     }
-    return QMainWindow::eventFilter(watched, event);
+    return -1;
 }
 
 bool LabWindow::ShowPatternsOf(const std::filesystem::path& file) {
     return BuiltView<PatternsView>()->ShowFile(file);
 }
+
+// ---------------------------------------------------------------- the menus
+
+QAction* LabWindow::AddAction(QMenu* menu, const QString& text, const QKeySequence& shortcut,
+                              const QString& name) {
+    QAction* action = menu->addAction(text);
+    action->setShortcut(shortcut);
+    action->setObjectName(name);
+    return action;
+}
+
+void LabWindow::CreateMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("文件 &File"));
+    QAction* open = AddAction(file, QStringLiteral("打开文件… &Open a file…"), QKeySequence::Open,
+                              QStringLiteral("openAction"));
+    file->addSeparator();
+    QAction* exportView =
+        AddAction(file, QStringLiteral("导出 PNG… &Export as PNG…"),
+                  QKeySequence(Qt::CTRL | Qt::Key_E), QStringLiteral("exportAction"));
+    QAction* copy =
+        AddAction(file, QStringLiteral("复制轨迹 &Copy the trace"),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C), QStringLiteral("copyTrace"));
+    file->addSeparator();
+    QAction* quit = AddAction(file, QStringLiteral("退出 &Quit"),
+                              QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("quitAction"));
+    connect(open, &QAction::triggered, blockPanel_, &BlockPanel::BrowseFile);
+    connect(exportView, &QAction::triggered, this, &LabWindow::ExportView);
+    connect(copy, &QAction::triggered, this, &LabWindow::CopyTrace);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("视图 &View"));
+    for (int tab = 0; tab < views_->count(); ++tab) {
+        QAction* show = AddAction(view, views_->tabText(tab),
+                                  QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + tab)));
+        connect(show, &QAction::triggered, this, [this, tab] { views_->setCurrentIndex(tab); });
+    }
+    view->addSeparator();
+    // From anywhere in the window, not only from the tabs.
+    QAction* next = AddAction(view, QStringLiteral("下一个视图 &Next view"),
+                              QKeySequence(Qt::CTRL | Qt::Key_Tab), QStringLiteral("nextView"));
+    QAction* previous = AddAction(view, QStringLiteral("上一个视图 &Previous view"),
+                                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                  QStringLiteral("previousView"));
+    connect(next, &QAction::triggered, this,
+            [this] { views_->setCurrentIndex((views_->currentIndex() + 1) % views_->count()); });
+    connect(previous, &QAction::triggered, this, [this] {
+        views_->setCurrentIndex((views_->currentIndex() + views_->count() - 1) % views_->count());
+    });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("帮助 &Help"));
+    QAction* tour = AddAction(help, QStringLiteral("导览 &Tour"), QKeySequence(Qt::Key_F1),
+                              QStringLiteral("tourAction"));
+    QAction* keys = AddAction(help, QStringLiteral("键盘快捷键 &Keyboard shortcuts"), {},
+                              QStringLiteral("shortcutsAction"));
+    QAction* about =
+        AddAction(help, QStringLiteral("关于 &About jiami-lab"), {}, QStringLiteral("aboutAction"));
+    connect(tour, &QAction::triggered, this, &LabWindow::ToggleTour);
+    connect(keys, &QAction::triggered, this, &LabWindow::ShowShortcuts);
+    connect(about, &QAction::triggered, this, &LabWindow::ShowAbout);
+
+    // A text field would take Ctrl+E (the end of the line) before the action sees it.
+    fieldShortcuts_ = {exportView, next, previous};
+    qApp->installEventFilter(this);
+}
+
+bool LabWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this) {
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (const QAction* action : fieldShortcuts_) {
+            if (pressed == action->shortcut()) {
+                return true;  // not overridden: the action takes it
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// Every action of the menus with its shortcut, as the menus say them.
+void LabWindow::ShowShortcuts() {
+    QString rows;
+    for (const QAction* menu : menuBar()->actions()) {
+        for (const QAction* action : menu->menu()->actions()) {
+            if (!action->shortcut().isEmpty()) {
+                rows +=
+                    QStringLiteral("<tr><td>%1</td><td>%2</td></tr>")
+                        .arg(action->shortcut().toString(QKeySequence::NativeText).toHtmlEscaped(),
+                             action->text().remove(u'&').toHtmlEscaped());
+            }
+        }
+    }
+    rows += QStringLiteral(
+        "<tr><td>Tab, Shift+Tab</td><td>下一个/上一个控件 next/previous field"
+        "</td></tr><tr><td>方向键 arrow keys</td><td>在网格中选一位 a bit of a "
+        "grid</td></tr>");
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("键盘快捷键 Keyboard shortcuts"),
+                    QStringLiteral("<table cellspacing=4>%1</table>").arg(rows), QMessageBox::Close,
+                    this);
+    box.setObjectName(QStringLiteral("shortcutsBox"));
+    box.exec();
+}
+
+void LabWindow::ShowAbout() {
+    QMessageBox::about(
+        this, QStringLiteral("关于 About jiami-lab"),
+        QStringLiteral("<p><b>jiami-lab %1</b></p><p>分组密码实验室: 看 jiami 的 64 位分组密码一轮"
+                       "一轮地工作 (see jiami's 64-bit block cipher at work, round by round).</p>"
+                       "<p>MIT License</p>")
+            .arg(QStringLiteral(JIAMI_VERSION)));
+}
+
+// ---------------------------------------------------------------- export and copy
 
 void LabWindow::ExportView() {
     const QString file = QFileDialog::getSaveFileName(
@@ -574,6 +366,8 @@ void LabWindow::CopyTrace() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(TraceReport(session_->Trace())));
     statusBar()->showMessage(QStringLiteral("轨迹已复制 the trace is on the clipboard"), 5000);
 }
+
+// ---------------------------------------------------------------- errors
 
 void LabWindow::SetErrorDisplay(std::function<void(const QString&)> display) {
     errorDisplay_ = std::move(display);

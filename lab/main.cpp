@@ -5,12 +5,14 @@
 #include <QIcon>
 #include <iostream>
 
+#include "commands/program_start.h"
 #include "commands/settings.h"
+#include "desktop/qt_translations.h"
 #include "lab/command_line.h"
 #include "lab/lab_window.h"
 
 int main(int argc, char* argv[]) {
-    jiami::DisableCoreDumps();  // the key is in memory
+    jiami::StartProgram();
     if (const std::optional<int> status =
             jiami::HandleLabArguments(argc, argv, std::cout, std::cerr)) {
         return *status;
@@ -19,6 +21,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("jiami-lab"));
     QApplication::setDesktopFileName(QStringLiteral("jiami-lab"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/jiami-lab.png")));
+    jiami::LoadQtTranslations(app);
 
     std::filesystem::path drive;
     jiami::LabWindow window(jiami::LabKey::FromDefaultSettings(drive), drive);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "lab/background_runner.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
 
 namespace jiami {
@@ -27,8 +28,8 @@ ModesPanel::ModesPanel(QWidget* parent) : QWidget(parent), runner_(new Backgroun
         QStringLiteral("三种模式比较 three modes compared. * 固定与链接仅用于此图, 加密从不使用 "
                        "(* fixed and chained are for this picture only, never used by 加密)"));
     control->addWidget(title, 1);
-    control->addWidget(new QLabel(QStringLiteral("固定轮数 fixed rounds")));
     fixedRounds_ = new QSpinBox;
+    control->addWidget(NamingLabel(QStringLiteral("固定轮数 fixed rounds"), fixedRounds_));
     fixedRounds_->setObjectName(QStringLiteral("fixedRounds"));
     fixedRounds_->setRange(1, MaxRoundCount);
     fixedRounds_->setValue(4);
@@ -46,7 +47,7 @@ ModesPanel::ModesPanel(QWidget* parent) : QWidget(parent), runner_(new Backgroun
     layout->addWidget(info_);
     layout->addLayout(pictures, 1);
     connect(fixedRounds_, &QSpinBox::valueChanged, this, &ModesPanel::Recompute);
-    connect(runner_, &BackgroundRunner::Failed, info_, &QLabel::setText);
+    connect(runner_, &BackgroundRunner::Failed, this, &ModesPanel::Failed);
 }
 
 bool ModesPanel::Computing() const noexcept {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "analysis/network_view.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
 #include "lab/network_widget.h"
 #include "lab/unit_inspector_panel.h"
@@ -24,9 +25,9 @@ NetworkView::NetworkView(LabSession& session, QWidget* parent) : LabView(session
     column_ = new QSpinBox;
     column_->setObjectName(QStringLiteral("column"));
     column_->setRange(0, 7);
-    control->addWidget(new QLabel(QStringLiteral("代换 substitution")));
+    control->addWidget(NamingLabel(QStringLiteral("代换 substitution"), substitution_));
     control->addWidget(substitution_);
-    control->addWidget(new QLabel(QStringLiteral("列 column")));
+    control->addWidget(NamingLabel(QStringLiteral("列 column"), column_));
     control->addWidget(column_);
     control->addStretch();
     layout->addLayout(control);

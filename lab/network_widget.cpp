@@ -5,20 +5,14 @@
 #include <algorithm>
 
 #include "lab/lab_palette.h"
+#include "lab/lab_text.h"
 
 namespace jiami {
-
-namespace {
-
-QString Hex2(int value) {
-    return QStringLiteral("%1").arg(value, 2, 16, QChar(u'0'));
-}
-
-}  // namespace
 
 NetworkWidget::NetworkWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(QStringLiteral("阈值网络 threshold network"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
 }
 
 void NetworkWidget::SetNetwork(const ColumnNetwork& network, const std::vector<int>& fixedPoints) {

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,8 @@
 #include "commands/files.h"
 #include "lab/background_runner.h"
 #include "lab/byte_picture.h"
+#include "lab/file_chooser.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
 #include "lab/modes_panel.h"
 
@@ -31,15 +32,12 @@ constexpr std::size_t BackgroundBytes = 1u << 20;
 }  // namespace
 
 PatternsView::PatternsView(LabSession& session, QWidget* parent)
-    : LabView(session, parent), runner_(new BackgroundRunner(this)) {
+    : LabView(session, parent), runner_(NewRunner()) {
     setObjectName(QStringLiteral("patternsView"));
     auto* layout = new QVBoxLayout(this);
     auto* control = new QHBoxLayout;
-    file_ = new QLineEdit;
-    file_->setObjectName(QStringLiteral("patternFile"));
-    file_->setReadOnly(true);
-    auto* browse = new QPushButton(QStringLiteral("打开… Open"));
-    browse->setObjectName(QStringLiteral("patternBrowse"));
+    file_ = new FileChooser(QStringLiteral("patternFile"), QStringLiteral("patternBrowse"),
+                            session_.Drive());
     auto* example = new QPushButton(QStringLiteral("示例图 Example picture"));
     example->setObjectName(QStringLiteral("patternExample"));
     width_ = new QSpinBox;
@@ -68,24 +66,22 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     bottomUp_->setObjectName(QStringLiteral("bottomUp"));
     bottomUp_->setToolTip(
         QStringLiteral("BMP 文件从最后一行存起 (a BMP file keeps its last line first)"));
-    control->addWidget(new QLabel(QStringLiteral("文件 file")));
     control->addWidget(file_, 1);
-    control->addWidget(browse);
     control->addWidget(example);
     layout->addLayout(control);
     auto* shape = new QHBoxLayout;
-    shape->addWidget(new QLabel(QStringLiteral("宽 width (像素 pixels)")));
+    shape->addWidget(NamingLabel(QStringLiteral("宽 width (像素 pixels)"), width_));
     shape->addWidget(width_);
     shape->addWidget(seven);
-    shape->addWidget(new QLabel(QStringLiteral("缩放 zoom")));
+    shape->addWidget(NamingLabel(QStringLiteral("缩放 zoom"), zoom_));
     shape->addWidget(zoom_);
     shape->addStretch();
     layout->addLayout(shape);
     // How a picture file keeps its pixels.
     auto* file = new QHBoxLayout;
-    file->addWidget(new QLabel(QStringLiteral("文件头 header (字节 bytes)")));
+    file->addWidget(NamingLabel(QStringLiteral("文件头 header (字节 bytes)"), header_));
     file->addWidget(header_);
-    file->addWidget(new QLabel(QStringLiteral("每像素字节 bytes per pixel")));
+    file->addWidget(NamingLabel(QStringLiteral("每像素字节 bytes per pixel"), bytesPerPixel_));
     file->addWidget(bytesPerPixel_);
     file->addWidget(bottomUp_);
     file->addStretch();
@@ -97,6 +93,8 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     cipherPicture_->setObjectName(QStringLiteral("cipherPicture"));
     for (BytePictureWidget* picture : {plainPicture_, cipherPicture_}) {
         auto* area = new QScrollArea;
+        area->setAccessibleName(picture == plainPicture_ ? QStringLiteral("明文 plaintext")
+                                                         : QStringLiteral("密文 ciphertext"));
         area->setWidget(picture);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
@@ -108,7 +106,7 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
     layout->addWidget(info_);
     modes_ = new ModesPanel;
     layout->addWidget(modes_, 1);
-    connect(browse, &QPushButton::clicked, this, &PatternsView::BrowseFile);
+    connect(file_, &FileChooser::Chosen, this, &PatternsView::ShowFile);
     connect(example, &QPushButton::clicked, this, &PatternsView::ShowExamplePicture);
     connect(width_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
     connect(header_, &QSpinBox::valueChanged, this, &PatternsView::DrawPictures);
@@ -122,7 +120,7 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
         cipherPicture_->SetZoom(zoom_->currentData().toInt());
         modes_->SetZoom(zoom_->currentData().toInt());
     });
-    connect(runner_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
+    connect(modes_, &ModesPanel::Failed, &session_, &LabSession::ReportError);
     RefreshOn(&LabSession::KeyChanged);
     ShowExamplePicture();
 }
@@ -144,7 +142,7 @@ PatternsView::Result PatternsView::Compute(const KeyTables& key, const std::stri
 
 void PatternsView::ShowExamplePicture() {
     bytes_ = ExamplePictureBytes();
-    file_->setText(QStringLiteral("示例图: 太阳下的房子 (example: a house under the sun)"));
+    file_->ShowDescription(QStringLiteral("示例图: 太阳下的房子 (example: a house under the sun)"));
     {
         const QSignalBlocker widthBlocker(width_);
         const QSignalBlocker headerBlocker(header_);
@@ -158,14 +156,6 @@ void PatternsView::ShowExamplePicture() {
     Stale();
 }
 
-void PatternsView::BrowseFile() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
-                                                      FromPath(session_.Drive()));
-    if (!file.isEmpty()) {
-        ShowFile(ToPath(file));
-    }
-}
-
 bool PatternsView::ShowFile(const std::filesystem::path& file) {
     QString error;
     std::optional<std::string> bytes = ReadLabFile(file, error);
@@ -174,7 +164,7 @@ bool PatternsView::ShowFile(const std::filesystem::path& file) {
         return false;
     }
     bytes_ = std::move(*bytes);
-    file_->setText(FromPath(file));
+    file_->ShowFile(file);
     Stale();
     return true;
 }

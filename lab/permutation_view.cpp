@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "analysis/block_bits.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
 #include "lab/wire_widget.h"
 
@@ -21,7 +22,7 @@ PermutationView::PermutationView(LabSession& session, QWidget* parent) : LabView
     wireBit_->setObjectName(QStringLiteral("wireBit"));
     wireBit_->setRange(0, 63);
     wireBit_->setValue(std::max(0, session_.SelectedBit()));
-    control->addWidget(new QLabel(QStringLiteral("位 bit")));
+    control->addWidget(NamingLabel(QStringLiteral("位 bit"), wireBit_));
     control->addWidget(wireBit_);
     control->addStretch();
     layout->addLayout(control);

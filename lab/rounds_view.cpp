@@ -26,6 +26,7 @@ RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, 
     stepSlider_->setObjectName(QStringLiteral("stepSlider"));
     stepSlider_->setPageStep(1);
     stepSlider_->setTickPosition(QSlider::TicksBelow);
+    stepSlider_->setAccessibleName(QStringLiteral("步 step"));
     stepLabel_ = new QLabel;
     stepLabel_->setObjectName(QStringLiteral("stepLabel"));
     control->addWidget(previous_);

@@ -5,20 +5,14 @@
 #include <algorithm>
 
 #include "lab/lab_palette.h"
+#include "lab/lab_text.h"
 
 namespace jiami {
-
-namespace {
-
-QString Hex2(int value) {
-    return QStringLiteral("%1").arg(value, 2, 16, QChar(u'0'));
-}
-
-}  // namespace
 
 SboxTableWidget::SboxTableWidget(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("S盒 S-box"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
     // A smaller face than the lab's, so that the network above keeps its room.
     QFont small = font();
     if (small.pointSizeF() > 0) {
@@ -36,9 +30,7 @@ void SboxTableWidget::SetTable(const std::array<int, 256>& table, const QString&
     lit_ = lit;
     framed_ = framed;
     if (lit >= 0 && lit < 256) {
-        setAccessibleDescription(
-            QStringLiteral("%1[%2] = %3")
-                .arg(title, Hex2(lit), Hex2(table[static_cast<std::size_t>(lit)])));
+        setAccessibleDescription(SboxEntryText(title, lit, table[static_cast<std::size_t>(lit)]));
     }
     update();
 }

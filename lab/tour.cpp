@@ -41,7 +41,8 @@ bool Text(const QJsonObject& object, const char* key, QString& out, QString& err
     return true;
 }
 
-bool ParseStep(const QJsonObject& object, TourStep& step, QString& error) {
+bool ParseStep(const QJsonObject& object, TourStep& step, QString& error,
+               const ViewCheck& hasView) {
     static const QStringList Keys = {QStringLiteral("title"),       QStringLiteral("view"),
                                      QStringLiteral("block"),       QStringLiteral("text"),
                                      QStringLiteral("index"),       QStringLiteral("direction"),
@@ -55,6 +56,11 @@ bool ParseStep(const QJsonObject& object, TourStep& step, QString& error) {
     if (!Text(object, "title", step.title, error) || !Text(object, "view", step.view, error) ||
         !Text(object, "explanation", step.explanation, error) ||
         !Text(object, "question", step.question, error)) {
+        return false;
+    }
+    if (hasView && !hasView(step.view)) {
+        error = QStringLiteral("\"view\": 实验室没有视图 \"%1\" (the lab has no view \"%1\")")
+                    .arg(step.view);
         return false;
     }
     if (object.contains(QStringLiteral("block")) && object.contains(QStringLiteral("text"))) {
@@ -111,7 +117,7 @@ bool ParseStep(const QJsonObject& object, TourStep& step, QString& error) {
 
 }  // namespace
 
-std::optional<Tour> ParseTour(const QByteArray& json, QString& error) {
+std::optional<Tour> ParseTour(const QByteArray& json, QString& error, const ViewCheck& hasView) {
     QJsonParseError parse{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parse);
     if (parse.error != QJsonParseError::NoError) {
@@ -136,7 +142,7 @@ std::optional<Tour> ParseTour(const QByteArray& json, QString& error) {
     for (qsizetype i = 0; i < steps.size(); ++i) {
         TourStep step;
         QString problem;
-        if (!steps[i].isObject() || !ParseStep(steps[i].toObject(), step, problem)) {
+        if (!steps[i].isObject() || !ParseStep(steps[i].toObject(), step, problem, hasView)) {
             error = QStringLiteral("第 %1 步 step %1: %2")
                         .arg(i + 1)
                         .arg(problem.isEmpty() ? QStringLiteral("应是对象 (should be an object)")
@@ -148,7 +154,8 @@ std::optional<Tour> ParseTour(const QByteArray& json, QString& error) {
     return tour;
 }
 
-std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& error) {
+std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& error,
+                                 const ViewCheck& hasView) {
     std::optional<std::string> bytes;
     try {
         // A FIFO or a device would hold the window: regular files only.
@@ -163,7 +170,7 @@ std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& err
         return std::nullopt;
     }
     QString problem;
-    std::optional<Tour> tour = ParseTour(QByteArray::fromStdString(*bytes), problem);
+    std::optional<Tour> tour = ParseTour(QByteArray::fromStdString(*bytes), problem, hasView);
     if (!tour) {
         error = QStringLiteral("%1: %2").arg(FromPath(file), problem);
     }

@@ -11,8 +11,8 @@
 
 namespace jiami {
 
-TourPanel::TourPanel(std::function<bool(const TourStep&)> show, QWidget* parent)
-    : QWidget(parent), show_(std::move(show)) {
+TourPanel::TourPanel(std::function<bool(const TourStep&)> show, ViewCheck hasView, QWidget* parent)
+    : QWidget(parent), show_(std::move(show)), hasView_(std::move(hasView)) {
     setObjectName(QStringLiteral("tourPanel"));
     auto* layout = new QVBoxLayout(this);
     tourTitle_ = WrappingLabel();
@@ -83,7 +83,7 @@ void TourPanel::GoTo(int step) {
 
 bool TourPanel::OpenTour(const std::filesystem::path& file) {
     QString error;
-    std::optional<Tour> tour = ReadTourFile(file, error);
+    std::optional<Tour> tour = ReadTourFile(file, error, hasView_);
     if (!tour) {
         error_->setText(error);
         return false;

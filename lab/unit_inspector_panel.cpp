@@ -7,16 +7,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "lab/lab_accessibility.h"
+#include "lab/lab_text.h"
 #include "lab/network_widget.h"
 #include "lab/sbox_table_widget.h"
 
 namespace jiami {
 
 namespace {
-
-QString Hex2(int value) {
-    return QStringLiteral("%1").arg(value, 2, 16, QChar(u'0'));
-}
 
 QString Signed(int value) {
     return value > 0 ? QStringLiteral("+%1").arg(value) : QString::number(value);
@@ -35,7 +33,7 @@ UnitInspectorPanel::UnitInspectorPanel(QWidget* parent) : QWidget(parent) {
     unit_->setRange(0, 255);
     unit_->setDisplayIntegerBase(16);
     unit_->setToolTip(QStringLiteral("或点击网格中的单元 (or click a unit in the grid)"));
-    choose->addWidget(new QLabel(QStringLiteral("单元 unit (hex)")));
+    choose->addWidget(NamingLabel(QStringLiteral("单元 unit (hex)"), unit_));
     choose->addWidget(unit_);
     choose->addStretch();
     left->addLayout(choose);
@@ -148,10 +146,10 @@ void UnitInspectorPanel::Show() {
             .arg(verdict));
     const std::array<int, 256>& table = SubstitutionTable(listing_, u.direction);
     const QString in = Hex2(u.columnValue);
-    const QString image = Hex2(table[static_cast<std::size_t>(u.columnValue)]);
-    const QString title = forward ? QStringLiteral("S[%1] = %2").arg(in, image)
-                                  : QStringLiteral("S⁻¹[%1] = %2").arg(in, image);
-    table_->SetTable(table, title, u.columnValue, u.weightValue);
+    const QString name = forward ? QStringLiteral("S") : QStringLiteral("S⁻¹");
+    const QString title =
+        SboxEntryText(name, u.columnValue, table[static_cast<std::size_t>(u.columnValue)]);
+    table_->SetTable(table, name, u.columnValue, u.weightValue);
     tableTitle_->setText(
         (forward ? QStringLiteral("右表 S 盒 (the S-box, right): %1,\n")
                  : QStringLiteral("右表逆 S 盒 (the inverse S-box, right): %1,\n"))

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <thread>
 
 #include "analysis/block_bits.h"
 #include "lab/background_runner.h"
@@ -27,12 +26,6 @@ Block AllOnes() {
     Block ones;
     ones.fill(0xFF);
     return ones;
-}
-
-unsigned BackgroundThreads() {
-    // The window's thread keeps a core of its own.
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores > 1 ? cores - 1 : 1;
 }
 
 // The share of the matrix's cells at exactly 0 (an output bit the flip never reaches) and
@@ -69,7 +62,7 @@ SacMatrix Matrix(const AvalancheStatistics& s) {
 }  // namespace
 
 WeaknessPage::WeaknessPage(LabSession& session, QWidget* parent)
-    : LabView(session, parent), random_(std::random_device{}()), sac_(new BackgroundRunner(this)) {
+    : LabView(session, parent), random_(std::random_device{}()), sac_(NewRunner()) {
     setObjectName(QStringLiteral("weaknessPage"));
     auto* layout = new QVBoxLayout(this);
 
@@ -131,7 +124,6 @@ WeaknessPage::WeaknessPage(LabSession& session, QWidget* parent)
     connect(sac_, &BackgroundRunner::Progress, this, [this](quint64 done, quint64 total) {
         sacInfo_->setText(QStringLiteral("测量中… measuring: %1 %").arg(100 * done / total));
     });
-    connect(sac_, &BackgroundRunner::Failed, &session_, &LabSession::ReportError);
     connect(sac_, &BackgroundRunner::Finished, this, [this] { sacStart_->setEnabled(true); });
     connect(&session_, &LabSession::KeyChanged, this, &WeaknessPage::KeyChanged);
     RefreshOn(&LabSession::KeyChanged);

@@ -16,6 +16,7 @@ WireWidget::WireWidget(QWidget* parent) : QWidget(parent) {
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     setAccessibleName(QStringLiteral("置换的连线 the permutation's wires"));
+    setFocusPolicy(Qt::TabFocus);  // so that a screen reader reaches its text
 }
 
 void WireWidget::SetWires(const std::array<int, 64>& destination, int chosenBit) {

@@ -4,17 +4,16 @@
 #include <QIcon>
 #include <iostream>
 
-#include "commands/core_dumps.h"
+#include "commands/program_start.h"
 #include "commands/settings.h"
-#include "commands/signals.h"
+#include "desktop/qt_translations.h"
 #include "ui/command_line.h"
 #include "ui/error_display.h"
 #include "ui/file_dialog.h"
 #include "ui/form1.h"
 
 int main(int argc, char* argv[]) {
-    jiami::DisableCoreDumps();
-    jiami::HandleTerminationSignals();
+    jiami::StartProgram();
     if (const std::optional<int> status =
             jiami::HandleArguments(argc, argv, std::cout, std::cerr)) {
         return *status;
@@ -23,6 +22,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("jiami"));
     QApplication::setDesktopFileName(QStringLiteral("jiami"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/jiami.png")));
+    jiami::LoadQtTranslations(app);  // Qt's dialogs only: the window's own texts stay
 
     jiami::MessageBoxErrorDisplay errorDisplay;
     jiami::OpenFileDialog openDialog;

@@ -44,24 +44,27 @@ _jiami_cli() {
         decrypt) options="-f --force -q --quiet -t --threads -s --settings" ;;
         demo) options="-s --settings" ;;
         trace) options="-d --decrypt -i --index --text --json -s --settings" ;;
-        avalanche) options="-n --samples -r --rounds --json -s --settings" ;;
+        avalanche) options="-n --samples -r --rounds -t --threads --json -s --settings" ;;
         key | sbox) options="--json -s --settings" ;;
-        patterns) options="-m --mode -r --rounds --json -s --settings" ;;
+        patterns) options="-m --mode -r --rounds -t --threads --json -s --settings" ;;
         compare) options="-d --decrypt -i --index --index2 --settings2 --json -s --settings" ;;
         mirror) options="-i --index --text --json -s --settings" ;;
         crack) options="--demo -o --offset --seeds --positions --part --write-settings --json -q --quiet
                         -t --threads" ;;
-        *) options="--version -p --pad -f --force -q --quiet -t --threads -s --settings
+        *) options="-p --pad -f --force -q --quiet -t --threads -s --settings
                     -d --decrypt -i --index --text --json -n --samples -r --rounds
                     --index2 --settings2 -m --mode --demo -o --offset --seeds --positions --part
                     --write-settings" ;;
     esac
     if [[ $cur == -* ]]; then
-        mapfile -t COMPREPLY < <(compgen -W "$options -h --help" -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W "$options -h --help -V --version" -- "$cur")
         return
     fi
     case $command in
         "") mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur") ;;
+        help)
+            [[ $prev == help ]] && mapfile -t COMPREPLY < <(compgen -W "$commands" -- "$cur")
+            ;;
         encrypt | decrypt | patterns | crack)
             compopt -o filenames
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")

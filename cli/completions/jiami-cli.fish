@@ -18,11 +18,11 @@ complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a mirror -
 complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -a crack -d 'find the key of CIPHER from known plaintext'
 
 complete -c jiami-cli -s h -l help -d 'show the help and exit'
-complete -c jiami-cli -n "not __fish_seen_subcommand_from $commands" -l version -d 'show the version and exit'
+complete -c jiami-cli -s V -l version -d 'show the version and exit'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt" -s p -l pad -d 'append 1 to 8 spaces to IN to make whole blocks'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt" -s f -l force -d 'write ciphertext to a terminal, or read it from one'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt crack" -s q -l quiet -d 'show no progress bar'
-complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt crack" -s t -l threads -x -d 'work on N threads, 1 to 256'
+complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt avalanche patterns crack" -s t -l threads -x -d 'work on N threads, 1 to 256'
 complete -c jiami-cli -n "__fish_seen_subcommand_from encrypt decrypt demo trace avalanche key patterns sbox compare mirror" -s s -l settings -r -F -d 'the settings file with the key and the drive folder'
 complete -c jiami-cli -n "__fish_seen_subcommand_from trace compare" -s d -l decrypt -d 'trace decryption'
 complete -c jiami-cli -n "__fish_seen_subcommand_from trace compare mirror" -s i -l index -x -d "the block's index in its file"

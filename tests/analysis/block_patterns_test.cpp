@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "commands/errors.h"
+#include "commands/temporary_files.h"
 #include "support/test_files.h"
 
 namespace jiami {
@@ -24,6 +27,18 @@ std::string Blocks(const std::string& letters) {
     }
     return bytes;
 }
+
+// The temporary files in a folder of the test's own, as jiami-cli makes them.
+class FolderFiles final : public TemporaryFiles {
+  public:
+    explicit FolderFiles(const std::filesystem::path& folder) : folder_(folder) {}
+    int Create() override { return folder_.CreateFile(); }
+    void Claim(std::uint64_t bytes) override { folder_.Claim(bytes); }
+    const std::filesystem::path& Folder() const noexcept override { return folder_.Path(); }
+
+  private:
+    TemporaryFolder folder_;
+};
 
 BlockPatterns Find(const std::string& bytes) {
     return FindBlockPatterns(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
@@ -121,7 +136,7 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
         {1000, 1u << 20, 64},       // spills, sorts whole parts, spread by 16 bits
     };
     test::TempFolder folder;
-    ASSERT_EQ(::setenv("TMPDIR", folder.Path().c_str(), 1), 0);
+    const auto files = std::make_shared<FolderFiles>(folder.Path());
     for (const auto& [name, bytes] : inputs) {
         const BlockPatterns expected = Find(bytes);
         for (const BlockPatternLimits& limits : small) {
@@ -129,7 +144,7 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
                          << name << ", in memory " << limits.inMemoryRecords << ", loaded "
                          << limits.loadedRecords << ", spread " << limits.spreadRecords
                          << ", batch " << limits.batchRecords);
-            BlockPatternFinder finder(limits);
+            BlockPatternFinder finder(limits, files);
             finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             EXPECT_TRUE(folder.Names().empty()) << "a temporary file has a name";
             const BlockPatterns p = finder.Result();
@@ -141,26 +156,43 @@ TEST(BlockPatternFinder, GivesTheSameThroughTemporaryFilesAsInMemory) {
             EXPECT_THROW(finder.Result(), std::logic_error);
         }
     }
-    ::unsetenv("TMPDIR");
 }
 
-// A temporary file that cannot be made says why and where, so that the front end can name it.
-TEST(BlockPatternFinder, NamesTheTemporaryFileItCannotMake) {
+// What the temporary files raise reaches the caller, from whichever thread met it: a folder
+// that is missing, and a file system too full to take more.
+TEST(BlockPatternFinder, RaisesWhatItsTemporaryFilesRaise) {
     test::TempFolder folder;
-    const std::filesystem::path missing = folder.Path() / "missing";
-    ASSERT_EQ(::setenv("TMPDIR", missing.c_str(), 1), 0);
-    const std::string bytes(64, 'x');
-    BlockPatternFinder finder({4, 64, 32});
-    try {
-        finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-        (void)finder.Result();
-        ADD_FAILURE() << "no temporary file was needed";
-    } catch (const BlockPatternsFileError& e) {
-        EXPECT_EQ(e.code().value(), ENOENT);
-        EXPECT_EQ(e.Path().parent_path(), missing);
-        EXPECT_TRUE(e.Path().filename().string().starts_with(".jiami-patterns-")) << e.Path();
+    const std::string bytes = Blocks("ABCDEFGHIJKLMNOP");
+    const struct {
+        const char* name;
+        BlockPatternLimits limits;
+    } cases[] = {
+        {"on the caller's thread", {4, 64, 32, 1u << 30}},
+        {"on a writer thread", {4, 64, 32, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockPatternFinder finder(c.limits, std::make_shared<FolderFiles>(folder.Path() / "none"));
+        try {
+            finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+            (void)finder.Result();
+            ADD_FAILURE() << "no temporary file was needed";
+        } catch (const IoError& e) {
+            EXPECT_EQ(e.Errno(), ENOENT);
+            EXPECT_EQ(e.Path(), folder.Path() / "none");
+        }
     }
-    ::unsetenv("TMPDIR");
+}
+
+// Without temporary files every record stays in memory, whatever the limits say.
+TEST(BlockPatternFinder, KeepsEverythingInMemoryWithoutTemporaryFiles) {
+    const std::string bytes = Blocks("ABABCCA");
+    BlockPatternFinder finder({1, 64, 32, 2});
+    finder.Add(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const BlockPatterns p = finder.Result();
+    EXPECT_EQ(p.repeatedBlocks, 4u);
+    EXPECT_EQ(p.distinctBlocks, 3u);
+    EXPECT_NO_THROW((void)finder.Result());  // counted in memory, it may be asked again
 }
 
 }  // namespace

@@ -79,14 +79,18 @@ TEST_F(AnalysisCliTest, BadDataExitsWithStatus1) {
 TEST_F(AnalysisCliTest, EachCommandHasItsOwnHelp) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"trace", "Usage: jiami-cli trace [-d] [-i I] [--text TEXT] [--json] [-s FILE] [BLOCK]"},
-        {"avalanche", "Usage: jiami-cli avalanche [-n N] [-r R] [--json] [-s FILE]"},
+        {"avalanche", "Usage: jiami-cli avalanche [-n N] [-r R] [-t N] [--json] [-s FILE]"},
         {"key", "Usage: jiami-cli key [--json] [-s FILE]"},
-        {"patterns", "Usage: jiami-cli patterns [-m MODE] [-r R] [--json] [-s FILE] FILE"},
-        // Longer than 80 columns: broken between its words, under the first option.
+        {"patterns", "Usage: jiami-cli patterns [-m MODE] [-r R] [-t N] [--json] [-s FILE] FILE"},
+        // Longer than 80 columns: broken between its words, under the first option; one
+        // synopsis for each form of its operands.
         {"crack",
-         "Usage: jiami-cli crack [--demo] [-o BLOCK] [--seeds FROM-TO]\n"
-         "                       [--positions FROM-TO] [--part K/N]\n"
-         "                       [--write-settings FILE] [--json] [-q] [-t N] KNOWN"},
+         "Usage: jiami-cli crack [-o BLOCK] [--seeds FROM-TO] [--positions FROM-TO]\n"
+         "                       [--part K/N] [--write-settings FILE] [--json] [-q] [-t N]\n"
+         "                       --demo CIPHER\n"
+         "  or:  jiami-cli crack [-o BLOCK] [--seeds FROM-TO] [--positions FROM-TO]\n"
+         "                       [--part K/N] [--write-settings FILE] [--json] [-q] [-t N]\n"
+         "                       KNOWN CIPHER"},
     };
     for (const auto& [command, usage] : rows) {
         SCOPED_TRACE(command);

@@ -47,7 +47,7 @@ TEST(TraceInput, TakesSixteenHexDigitsOrUpToEightBytesOfGbkText) {
         const std::optional<std::string> gbk =
             row.text ? std::optional<std::string>(Utf8ToGbk(*row.text)) : std::nullopt;
         if (row.expected.empty()) {
-            EXPECT_THROW(TraceInput(row.block, gbk), ArgumentError);
+            EXPECT_THROW(TraceInput(row.block, gbk), UsageError);
         } else {
             EXPECT_EQ(BlockHex(TraceInput(row.block, gbk)), row.expected);
         }

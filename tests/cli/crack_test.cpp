@@ -289,18 +289,27 @@ TEST_F(CrackTest, BadCommandLinesExitWithStatus2) {
     EXPECT_NE(missing.err.find("missing: File not found"), std::string::npos) << missing.err;
 }
 
-// Ctrl-C in the middle of a long search: it stops at once, says how far it got and how to go
-// on, in the range's own terms, and the signal ends the process.
-TEST_F(CrackTest, InterruptStopsTheSearchAndSaysHowFarItGot) {
+// Ctrl-C in the middle of a long search: it stops at once, says how far it got and gives the
+// command that searches exactly the rest, in the range's own terms, and the signal ends the
+// process. Run, that command finds a key planted near the end of the part that was stopped
+// (which a range with --part kept would miss: it cuts the rest into parts again).
+TEST_F(CrackTest, InterruptStopsTheSearchAndGivesTheCommandThatSearchesTheRest) {
+    constexpr std::uint32_t Planted = 399'999'990;
     WriteFile(Path("plain"), RandomBytes(16, 15));
-    WriteFile(Path("cipher"), RandomBytes(16, 16));
+    WriteFile(Path("planted.conf"), "[cipher]\nseed=" + std::to_string(Planted) + "\n");
+    ASSERT_EQ(Run({"encrypt", "-s", "planted.conf", "plain", "cipher"}).status, 0);
     struct Row {
         std::vector<std::string> range;
-        std::string stopped;
+        std::string stopped;  // the report's line, up to N
+        std::string resumed;  // the command after N
+        bool finds;           // whether the rest holds the planted key
     };
     const Row rows[] = {
-        {{"--seeds", "1000-4294967295"}, "stopped: every seed below "},
-        {{}, "stopped: every position below "},
+        {{"--seeds", "0-400000000", "--part", "2/2"},
+         "stopped: every seed from 200000001 below ",
+         "-400000000 -- plain cipher",
+         true},
+        {{}, "stopped: every position from 0 below ", "-4294967295 -- plain cipher", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stopped);
@@ -322,12 +331,22 @@ TEST_F(CrackTest, InterruptStopsTheSearchAndSaysHowFarItGot) {
         EXPECT_NE(run.err.find("jiami-cli: crack stopped after "), std::string::npos) << run.err;
         const std::size_t at = run.out.find(row.stopped);
         ASSERT_NE(at, std::string::npos) << run.out;
-        // "... below N was searched; --OPTION N-4294967295 searches the rest"
         const std::size_t below = at + row.stopped.size();
         const std::string n = run.out.substr(below, run.out.find(' ', below) - below);
         const std::string option = row.range.empty() ? "--positions " : "--seeds ";
-        EXPECT_NE(run.out.find(option + n + "-4294967295 searches the rest"), std::string::npos)
+        const std::string command = "jiami-cli crack " + option + n + row.resumed;
+        ASSERT_NE(run.out.find(" was searched; to search the rest:\n  " + command + "\n"),
+                  std::string::npos)
             << run.out;
+        if (row.finds) {
+            std::vector<std::string> words = {"crack", "--seeds", n + "-400000000",
+                                              "--",    "plain",   "cipher"};
+            const CliRun resumed = Run(words);
+            EXPECT_EQ(resumed.status, 0) << resumed.err;
+            EXPECT_NE(resumed.out.find("key found: seed " + std::to_string(Planted)),
+                      std::string::npos)
+                << resumed.out;
+        }
     }
 }
 

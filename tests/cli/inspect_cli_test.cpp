@@ -239,7 +239,7 @@ TEST_F(InspectCliTest, BadCommandLinesExitWithStatus2) {
         {{"compare", "0001"}, "BLOCK must be 16 hex digits"},
         {{"compare", "0001020304050607", "zz01020304050607"}, "BLOCK2 must be 16 hex digits"},
         {{"compare", "--index2", "x", "0001020304050607"}, "'x'"},
-        {{"compare", "--settings2=", "0001020304050607"}, "--settings2 needs a value"},
+        {{"compare", "--settings2=", "0001020304050607"}, "--settings2 needs a file name"},
         {{"compare", "a", "b", "c"}, "extra operand 'c'"},
         {{"patterns", "--mode", "ecb", "f"}, "needs position, fixed or chained, not 'ecb'"},
         {{"patterns", "--rounds", "3", "f"}, "--rounds needs --mode fixed"},

@@ -74,23 +74,15 @@ class PatternsMessagesTest : public CliTest {
 
 // Beyond 32 MiB patterns keeps its records in temporary files: a huge or endless input (a
 // sparse file of 16 GiB, a copy of the zero device) ends when they fill the disk, said with the
-// platform's text and the name of the file that could not be written; nothing is left behind.
-TEST_F(PatternsMessagesTest, AFullDiskNamesTheTemporaryFile) {
-    const std::string prefix = "jiami-cli: " + P("tmp") + "/.jiami-patterns-";
-    const std::string suffix = ": Disk full\n";
+// platform's text and the temporary folder (the files have no name); nothing is left behind.
+TEST_F(PatternsMessagesTest, AFullDiskNamesTheTemporaryFolder) {
     for (const std::filesystem::path& input : inputs_) {
         SCOPED_TRACE(input);
         const CliRun run = Patterns(input);
         ASSERT_NE(run.status, 125) << "the file size limit could not be set";
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
-        const std::string& err = run.err;
-        ASSERT_TRUE(err.starts_with(prefix) && err.ends_with(suffix) &&
-                    err.size() > prefix.size() + suffix.size())
-            << err;
-        const std::string number =
-            err.substr(prefix.size(), err.size() - prefix.size() - suffix.size());
-        EXPECT_EQ(number.find_first_not_of("0123456789"), std::string::npos) << err;
+        EXPECT_EQ(run.err, "jiami-cli: " + P("tmp") + ": Disk full\n");
         EXPECT_TRUE(test::Names(Path("tmp")).empty());
     }
 }

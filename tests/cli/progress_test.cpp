@@ -74,20 +74,42 @@ TEST(ProgressBarTest, DrawsOnlyAfterASecondAndNotTooOften) {
     EXPECT_EQ(t.drawn[2], "\r\033[K");
 }
 
-// A narrow terminal: the bar gives up columns first, then the line is cut, never wrapped.
-TEST(FormatProgressTest, FitsTheWidthGiven) {
+// A narrow terminal: the bar gives up columns first, then whole parts go (the rate, the bar,
+// what is done, the time left), never a part cut in the middle nor a line wrapped.
+TEST(FormatProgressTest, FitsTheWidthGivenByDroppingWholeParts) {
+    constexpr std::uint64_t Seeds = std::uint64_t{1} << 32;
     const struct {
+        std::uint64_t done;
+        std::optional<std::uint64_t> total;
+        double seconds;
+        ProgressUnit unit;
         std::size_t width;
         std::string line;
     } rows[] = {
-        {79, "[############............]  50%  128.0 MiB / 256.0 MiB  64.0 MiB/s  0:02 left"},
-        {70, "[########.........]  50%  128.0 MiB / 256.0 MiB  64.0 MiB/s  0:02 left"},
-        {40, "[####....]  50%  128.0 MiB / 256.0 MiB  "},
-        {5, "[####"},
+        {128 * MiB, 256 * MiB, 2.0, ProgressUnit::Bytes, 79,
+         "[############............]  50%  128.0 MiB / 256.0 MiB  64.0 MiB/s  0:02 left"},
+        {128 * MiB, 256 * MiB, 2.0, ProgressUnit::Bytes, 70,
+         "[########.........]  50%  128.0 MiB / 256.0 MiB  64.0 MiB/s  0:02 left"},
+        {128 * MiB, 256 * MiB, 2.0, ProgressUnit::Bytes, 52,
+         "[####....]  50%  128.0 MiB / 256.0 MiB  0:02 left"},
+        {128 * MiB, 256 * MiB, 2.0, ProgressUnit::Bytes, 40,
+         "50%  128.0 MiB / 256.0 MiB  0:02 left"},
+        {128 * MiB, 256 * MiB, 2.0, ProgressUnit::Bytes, 20, "50%  0:02 left"},
+        {128 * MiB, 256 * MiB, 2.0, ProgressUnit::Bytes, 5, "50%"},
+        {128 * MiB, 256 * MiB, 2.0, ProgressUnit::Bytes, 2, ""},
+        // A search at 60 columns, as crack draws it.
+        {1'800'000'000, Seeds, 20.0, ProgressUnit::Seeds, 59,
+         "41%  1.80 billion of 4.29 billion seeds  0:28 left"},
+        {1'800'000'000, Seeds, 20.0, ProgressUnit::Seeds, 200,
+         "[##########..............]  41%  1.80 billion of 4.29 billion seeds  90.0 "
+         "million/s  0:28 left"},
+        {20 * MiB, std::nullopt, 2.0, ProgressUnit::Bytes, 12, "20.0 MiB"},
+        {20 * MiB, std::nullopt, 2.0, ProgressUnit::Bytes, 7, ""},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.width);
-        const std::string line = FormatProgress(128 * MiB, 256 * MiB, 2.0, row.width);
+        SCOPED_TRACE(::testing::Message() << row.width << ": " << row.line);
+        const std::string line =
+            FormatProgress(row.done, row.total, row.seconds, row.width, row.unit);
         EXPECT_EQ(line, row.line);
         EXPECT_LE(line.size(), row.width);
     }
@@ -104,13 +126,13 @@ TEST(ProgressBarTest, WithoutEscapesDrawsWithCarriageReturnsAndSpaces) {
                         ProgressScreen{false, [&columns] { return columns; }});
         t.now += seconds(1);
         bar.Update(10 * MiB);
-        columns = 8;  // the terminal was made narrower
+        columns = 9;  // the terminal was made narrower: the rate goes
         t.now += seconds(1);
         bar.Update(20 * MiB);
     }
     ASSERT_EQ(t.drawn.size(), 3u);
     EXPECT_EQ(t.drawn[0], "\r10.0 MiB  10.0 MiB/s");
-    EXPECT_EQ(t.drawn[1], "\r20.0 Mi" + std::string(13, ' '));
+    EXPECT_EQ(t.drawn[1], "\r20.0 MiB" + std::string(12, ' '));
     EXPECT_EQ(t.drawn[2], "\r" + std::string(20, ' ') + "\r");
     for (const std::string& d : t.drawn) {
         EXPECT_EQ(d.find('\033'), std::string::npos);

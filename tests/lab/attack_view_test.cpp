@@ -4,6 +4,7 @@
 // unknown; the secret stays hidden until a search of its whole range ends (not after a cancel);
 // the view shows the ciphertext, then the key found beside the secret and the text it decrypts;
 // and the two weaknesses hold on the real tables.
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -300,6 +301,14 @@ void AttackViewTest::viewRevealsTheSecretOnlyAfterTheSearch() {
     QCOMPARE(Text(view, "secretSchedule"), schedule);
     QCOMPARE(Text(view, "foundSeed"), seed);
     QCOMPARE(Text(view, "foundSchedule"), schedule);
+    // A screen reader hears what each number is.
+    const auto heard = [&view](const char* name) {
+        return QAccessible::queryAccessibleInterface(view.findChild<QLabel*>(QLatin1String(name)))
+            ->text(QAccessible::Name);
+    };
+    QCOMPARE(heard("foundSeed"), QStringLiteral("找到的种子 the seed found: ") + seed);
+    QCOMPARE(heard("secretSchedule"),
+             QStringLiteral("秘密的轮数表 the secret schedule: ") + schedule);
     QVERIFY(Text(view, "attackVerdict").contains(QStringLiteral("the key found is the secret")));
     QCOMPARE(view.findChild<QPlainTextEdit*>(QStringLiteral("attackDecrypted"))->toPlainText(),
              QString::fromStdU16String(GbkToUtf16(DemonstrationPlaintext()))
@@ -453,9 +462,8 @@ void AttackViewTest::viewTakesTheWindowsFiles() {
     EncryptCommand(buffer, drive.Path(), *key);
     const std::string xf = test::ReadFile(drive / PlaintextFileName);
     test::WriteFile(drive / "panel.bin", test::RandomBytes(64));
-    std::filesystem::path panelFile;
     LabSession session(LabKey(CipherKey{}, {}), drive.Path());
-    AttackView view(session, [&] { return panelFile; });
+    AttackView view(session);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
     QSignalSpy errors(&session, &LabSession::ErrorRaised);
@@ -465,7 +473,7 @@ void AttackViewTest::viewTakesTheWindowsFiles() {
     QCOMPARE(view.Model().Case()->guesses.size(), std::size_t{8});
     Click(view, "attackPanelFile");
     QCOMPARE(errors.count(), 1);  // no file in the panel yet
-    panelFile = drive / "panel.bin";
+    QVERIFY(session.OpenFile(drive / "panel.bin", TraceDirection::Encrypt));
     Click(view, "attackPanelFile");
     QCOMPARE(view.Model().Plaintext(), test::RandomBytes(64));
     Click(view, "attackXf");

@@ -381,6 +381,11 @@ void LabInspectViewsTest::tourFilesAreCheckedAndOpened_data() {
     QTest::newRow("a fractional index")
         << QByteArray(R"({"title": "T", "steps": [)" + step + R"(, "index": 1.5}]})")
         << QStringLiteral("\"index\"");
+    QTest::newRow("a view the lab does not have")
+        << QByteArray(R"({"title": "T", "steps": [)" + step +
+                      R"(}, {"title": "t", "view": "sbox", )" +
+                      R"("explanation": "e", "question": "q"}]})")
+        << QStringLiteral("step 2: \"view\": 实验室没有视图 \"sbox\"");
     QTest::newRow("a direction other than encrypt or decrypt")
         << QByteArray(R"({"title": "T", "steps": [)" + step + R"(, "direction": "both"}]})")
         << QStringLiteral("\"direction\"");

@@ -300,8 +300,10 @@ void LabViewsTest::roundsViewWalksTheSession() {
         QVERIFY(large->Grid().block == session->Trace().steps[static_cast<std::size_t>(s)].block);
     }
     QVERIFY(!next->isEnabled());
-    // All 20 states of 10 rounds show whole in the strip, without scrolling.
+    // All 20 states of 10 rounds show whole in the strip, without scrolling, once the layout
+    // has given the strip the height its width asks for.
     auto* strip = Find<GridStrip>(view, QString());
+    QTRY_VERIFY(strip->height() == strip->heightForWidth(strip->width()));
     for (int s = 0; s < strip->Count(); ++s) {
         const QRect grid = strip->Grid(s)->geometry();
         QVERIFY2(strip->rect().contains(grid), qPrintable(QStringLiteral("state %1").arg(s)));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,14 +17,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <atomic>
 #include <bit>
 #include <csignal>
@@ -35,8 +42,10 @@
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
 #include "analysis/block_patterns.h"
+#include "analysis/report.h"
 #include "cipher/process_wide.h"
 #include "commands/commands.h"
+#include "commands/program_start.h"
 #include "commands/text_buffer.h"
 #include "lab/avalanche_view.h"
 #include "lab/bit_grid_widget.h"
@@ -157,6 +166,14 @@ class LabWindowTest : public QObject {
     void windowStateIsRestored();
     void windowFitsTheScreen();
     void everyBlockOfALargeFileIsReachable();
+    void oneLearnerActionIsOneTrace_data();
+    void oneLearnerActionIsOneTrace();
+    void leftColumnKeepsItsWidth();
+    void everyTabIsReachable_data();
+    void everyTabIsReachable();
+    void shortcutsWorkFromAnyField_data();
+    void shortcutsWorkFromAnyField();
+    void screenReadersReadEveryFieldAndPicture();
     void specialFilesNeverHoldTheWindow_data();
     void specialFilesNeverHoldTheWindow();
     void exportOntoAFullDiskLeavesTheOldFile();
@@ -871,6 +888,246 @@ void LabWindowTest::everyBlockOfALargeFileIsReachable() {
              QStringLiteral("%1").arg(Blocks - 1, 16, 16, QChar(u'0')));
 }
 
+void LabWindowTest::oneLearnerActionIsOneTrace_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("a click on a row of the block list") << "row";
+    QTest::newRow("a new index in file mode") << "index";
+    QTest::newRow("a new index of a typed block") << "hex index";
+    QTest::newRow("another file") << "file";
+}
+
+// The block, its index and the direction a learner's action changes are traced once, together:
+// a view drawn between two traces would show a block beside another block's index.
+void LabWindowTest::oneLearnerActionIsOneTrace() {
+    QFETCH(QString, action);
+    Lab lab(CipherKey{});
+    std::string bytes;
+    for (int i = 0; i < 40; ++i) {
+        bytes += std::string(8, static_cast<char>('a' + i % 26));
+    }
+    test::WriteFile(lab.Drive() / PlaintextFileName, bytes);
+    test::WriteFile(lab.Drive() / CiphertextFileName, bytes.substr(0, 80));
+    LabWindow& window = lab.Open();
+    auto* xf = lab.Find<QPushButton>(QStringLiteral("xfButton"));
+    if (action != u"hex index") {
+        Click(xf, xf->rect().center());
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(5);
+    }
+    QSignalSpy traced(&window.Session(), &LabSession::TraceChanged);
+    std::uint64_t index = 0;
+    if (action == u"row") {
+        auto* list = lab.Find<QListView>(QStringLiteral("blockList"));
+        list->scrollTo(list->model()->index(3, 0));
+        Click(list->viewport(), list->visualRect(list->model()->index(3, 0)).center());
+        index = 3;
+    } else if (action == u"file") {
+        auto* yf = lab.Find<QPushButton>(QStringLiteral("yfButton"));
+        Click(yf, yf->rect().center());
+        QCOMPARE(window.Session().Direction(), TraceDirection::Decrypt);
+    } else {
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(12);
+        index = 12;
+    }
+    QCOMPARE(traced.size(), 1);
+    QCOMPARE(window.Session().Index(), index);
+    QCOMPARE(window.Session().Trace().blockIndex, index);
+    if (action != u"hex index") {
+        QCOMPARE(window.Session().CurrentBlock()[0], static_cast<std::uint8_t>('a' + index % 26));
+    }
+}
+
+// A long index, a long file name or an error wraps in the left column: the column and the views
+// beside it stay where they were.
+void LabWindowTest::leftColumnKeepsItsWidth() {
+    Lab lab(Key(2654435769u, "7051938"));
+    LabWindow& window = lab.Open();
+    auto* left = lab.Find<QWidget>(QStringLiteral("leftColumn"));
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    const int width = left->width();
+    const int viewsAt = views->mapTo(&window, QPoint(0, 0)).x();
+    lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))->SetValue(18446744073709551615u);
+    lab.Find<QLineEdit>(QStringLiteral("blockInput"))->setText(QStringLiteral("not hex at all"));
+    QCoreApplication::processEvents();
+    QCOMPARE(left->width(), width);
+    QCOMPARE(views->mapTo(&window, QPoint(0, 0)).x(), viewsAt);
+    for (const QString& name : {QStringLiteral("rounds"), QStringLiteral("inputError")}) {
+        auto* label = lab.Find<QLabel>(name);
+        QVERIFY2(!label->text().isEmpty(), qPrintable(name));
+        // Whole: as high as its wrapped text needs, and within the column.
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(name));
+        QVERIFY2(label->mapTo(left, QPoint(label->width(), 0)).x() <= left->width(),
+                 qPrintable(name));
+    }
+    QVERIFY(lab.Find<QLabel>(QStringLiteral("rounds"))
+                ->text()
+                .contains(QStringLiteral("18446744073709551615")));
+}
+
+void LabWindowTest::everyTabIsReachable_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("the default 1240x760") << QSize(1240, 760);
+    QTest::newRow("1280x800") << QSize(1280, 800);
+}
+
+// Every tab shows whole in the tab bar, with no scroll arrows, and the window's actions are in
+// its menus with their shortcuts.
+void LabWindowTest::everyTabIsReachable() {
+    QFETCH(QSize, size);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    window.resize(size);
+    QCoreApplication::processEvents();
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    QTabBar* bar = views->tabBar();
+    for (int tab = 0; tab < views->count(); ++tab) {
+        QVERIFY2(bar->rect().contains(bar->tabRect(tab)), qPrintable(views->tabText(tab)));
+    }
+    for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
+        QVERIFY(!arrow->isVisible());
+    }
+    const struct {
+        const char* name;
+        QKeySequence shortcut;
+    } actions[] = {
+        {"openAction", QKeySequence::Open},
+        {"exportAction", QKeySequence(Qt::CTRL | Qt::Key_E)},
+        {"copyTrace", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+        {"quitAction", QKeySequence(Qt::CTRL | Qt::Key_Q)},
+        {"tourAction", QKeySequence(Qt::Key_F1)},
+        {"shortcutsAction", QKeySequence()},
+        {"aboutAction", QKeySequence()},
+    };
+    QList<QAction*> inMenus;
+    for (QAction* menu : window.menuBar()->actions()) {
+        inMenus += menu->menu()->actions();
+    }
+    for (const auto& action : actions) {
+        auto* found = window.findChild<QAction*>(QString::fromLatin1(action.name));
+        QVERIFY2(found != nullptr && inMenus.contains(found), action.name);
+        QCOMPARE(found->shortcut(), action.shortcut);
+    }
+}
+
+void LabWindowTest::shortcutsWorkFromAnyField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::newRow("the block's field") << "blockInput";
+    QTest::newRow("the index") << "blockIndex";
+    QTest::newRow("the direction") << "direction";
+}
+
+// The window starts in the block panel; Ctrl+Tab, Ctrl+Shift+C and Ctrl+Q reach the window from
+// whichever field has the focus.
+void LabWindowTest::shortcutsWorkFromAnyField() {
+    QFETCH(QString, field);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(QApplication::focusWidget(), lab.Find<QWidget>(QStringLiteral("blockInput")));
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    QWidget* focus = lab.Find<QWidget>(field);
+    if (auto* box = qobject_cast<QAbstractSpinBox*>(focus)) {
+        focus = box->findChild<QLineEdit*>();
+    }
+    focus->setFocus();
+    QTRY_VERIFY(focus->hasFocus());
+    QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+    QCOMPARE(views->currentIndex(), 1);
+    QTest::keyClick(focus, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(views->currentIndex(), 0);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(focus, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(),
+             QString::fromStdString(TraceReport(window.Session().Trace())));
+    QTest::keyClick(focus, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!window.isVisible());
+}
+
+// What a screen reader finds in every view, with every panel open: a name for each field Tab
+// reaches, and each drawn widget reachable by Tab, with a role that says what it is (never a
+// filler, the role a plain widget gets) and its text.
+void LabWindowTest::screenReadersReadEveryFieldAndPicture() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    Click(lab.Find<QPushButton>(QStringLiteral("anotherKey")),
+          lab.Find<QPushButton>(QStringLiteral("anotherKey"))->rect().center());
+    window.ToggleTour();
+    const QStringList drawnKinds = {"jiami::BitGridWidget",   "jiami::NetworkWidget",
+                                    "jiami::SboxTableWidget", "jiami::WireWidget",
+                                    "jiami::HeatMapWidget",   "jiami::BytePictureWidget",
+                                    "jiami::ChartWidget",     "jiami::ColourLegend"};
+    QStringList faults;
+    QSet<QString> drawnSeen;
+    const auto check = [&](const QString& where) {
+        QCoreApplication::processEvents();
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            const QString kind = QString::fromLatin1(widget->metaObject()->className());
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            const QString what = QStringLiteral("%1: %2 %3").arg(where, kind, widget->objectName());
+            if (face == nullptr) {
+                faults << what + QStringLiteral(" has no accessible interface");
+                continue;
+            }
+            const bool drawn = drawnKinds.contains(kind);
+            const bool tabStop = (widget->focusPolicy() & Qt::TabFocus) != 0 &&
+                                 widget->focusProxy() == nullptr &&
+                                 qobject_cast<QTabBar*>(widget) == nullptr;
+            if (drawn) {
+                drawnSeen << kind;
+                if (!tabStop) {
+                    faults << what + QStringLiteral(" takes no focus");
+                }
+                const QAccessible::Role role = face->role();
+                if (role == QAccessible::Client || role == QAccessible::NoRole) {
+                    faults << what + QStringLiteral(" has role %1").arg(role);
+                }
+                if (face->text(QAccessible::Description).isEmpty()) {
+                    faults << what + QStringLiteral(" tells nothing of what it shows");
+                }
+            }
+            if ((tabStop || drawn) && face->text(QAccessible::Name).trimmed().isEmpty()) {
+                faults << what + QStringLiteral(" has no name");
+            }
+        }
+    };
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    lab.Find<QComboBox>(QStringLiteral("source"))->setCurrentIndex(2);  // the file panel
+    for (int view = 0; view < views->count(); ++view) {
+        views->setCurrentIndex(view);
+        QCoreApplication::processEvents();
+        // The view's own tabs, each in turn; an attack's file panel shown.
+        QList<QTabWidget*> inner = views->currentWidget()->findChildren<QTabWidget*>();
+        if (auto* source =
+                views->currentWidget()->findChild<QComboBox*>(QStringLiteral("attackSource"))) {
+            source->setCurrentIndex(1);
+        }
+        if (inner.isEmpty()) {
+            check(views->tabText(view));
+        }
+        for (QTabWidget* tabs : inner) {
+            for (int page = 0; page < tabs->count(); ++page) {
+                tabs->setCurrentIndex(page);
+                check(views->tabText(view) + u'/' + tabs->tabText(page));
+            }
+        }
+    }
+    for (const QString& fault : faults) {
+        qWarning("%s", qPrintable(fault));  // every one, since the message below is cut short
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+    QCOMPARE(drawnSeen.size(), drawnKinds.size());
+    // The S-box reads the entry of the inspected unit once: "S[4a] = 9c".
+    lab.ShowView(QStringLiteral("network"));
+    const QString entry = lab.Find<QWidget>(QStringLiteral("sboxTable"))->accessibleDescription();
+    QVERIFY2(QRegularExpression(QStringLiteral("^S\\[[0-9a-f]{2}\\] = [0-9a-f]{2}$"))
+                 .match(entry)
+                 .hasMatch(),
+             qPrintable(entry));
+}
+
 void LabWindowTest::specialFilesNeverHoldTheWindow_data() {
     QTest::addColumn<QString>("place");  // xf, yf, patterns, export
     QTest::addColumn<bool>("device");    // a copy of the full device rather than a FIFO
@@ -934,11 +1191,13 @@ void LabWindowTest::exportOntoAFullDiskLeavesTheOldFile() {
     QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
     struct rlimit low = old;
     low.rlim_cur = 4096;  // far below any view's PNG
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    // SIGXFSZ as a shell's `ulimit -f` leaves it, then the program's own start, as jiami-lab's
+    // main makes it: were SIGXFSZ not ignored there, the export would end this process.
+    std::signal(SIGXFSZ, SIG_DFL);
+    StartProgram();
     QVERIFY(::setrlimit(RLIMIT_FSIZE, &low) == 0);
     const bool exported = window.ExportCurrentView(name);
     ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
     QVERIFY(!exported);
     QCOMPARE(lab.errors.size(), 1);
     QCOMPARE(lab.errors.front(), name + QStringLiteral(": Disk full"));

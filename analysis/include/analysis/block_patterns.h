@@ -37,11 +37,28 @@ struct BlockPatternLimits {
     // Written to the temporary files at once (4 MiB), sorted by part on one of two threads;
     // up to 8 such batches are in memory at once.
     std::size_t batchRecords = std::size_t{1} << 18;
+    // Threads that sort the temporary files' parts; 0: one per processor.
+    unsigned threads = 0;
 };
 
-// A temporary file of a BlockPatternFinder that could not be made, written or read back:
-// code() holds the errno value, Path() the file's name in the temporary folder (the file itself
-// has no name once it is open). what() is the name, then the system's message.
+// Where a BlockPatternFinder keeps the records that do not fit in memory. Making files that no
+// other user can open is the system's business, so the caller gives the folder.
+class TemporaryFiles {
+  public:
+    virtual ~TemporaryFiles() = default;
+    // A new empty file open for reading and writing, with no name and never readable by another
+    // user; its descriptor, closed by the finder. Raises when none can be made.
+    virtual int Create() = 0;
+    // Called before `bytes` more are written to the files (on any thread); raises when they
+    // would leave the folder's file system too little room for everyone else.
+    virtual void Claim(std::uint64_t bytes) = 0;
+    // The folder, which errors in writing or reading the files name.
+    virtual const std::filesystem::path& Folder() const noexcept = 0;
+};
+
+// A temporary file of a BlockPatternFinder that could not be written or read back: code() holds
+// the errno value, Path() the temporary folder (the file itself has no name). what() is the
+// folder, then the system's message.
 class BlockPatternsFileError : public std::system_error {
   public:
     BlockPatternsFileError(int errnum, const std::filesystem::path& path)
@@ -54,21 +71,22 @@ class BlockPatternsFileError : public std::system_error {
 };
 
 // Takes a file in pieces of any size; one finder belongs to one thread. It keeps 16 bytes per
-// block, in memory up to 4 Mi blocks (a 32 MiB file) and beyond that in temporary files in the
-// temporary folder (TMPDIR, else /tmp), spread by block value so that each part can be sorted
-// on its own: two threads of its own write them, and Result sorts them on every processor.
-// The files have no name once created and go as they are counted. Its memory stays under
-// 300 MiB for any file size; the temporary files hold twice the file's size. A finder that
-// used temporary files gives its Result once (std::logic_error after).
+// block, in memory up to 4 Mi blocks (a 32 MiB file) and beyond that in the temporary files
+// `files` makes, spread by block value so that each part can be sorted on its own: two threads
+// of its own write them, and Result sorts them on every processor. The files go as they are
+// counted. Its memory stays under 300 MiB for any file size; the temporary files hold twice the
+// file's size. Without `files` every record stays in memory. A finder that used temporary files
+// gives its Result once (std::logic_error after).
 class BlockPatternFinder {
   public:
-    explicit BlockPatternFinder(const BlockPatternLimits& limits = {});
+    explicit BlockPatternFinder(const BlockPatternLimits& limits = {},
+                                std::shared_ptr<TemporaryFiles> files = nullptr);
     BlockPatternFinder(BlockPatternFinder&&) noexcept;
     BlockPatternFinder& operator=(BlockPatternFinder&&) noexcept;
     ~BlockPatternFinder();
 
-    // Add and Result raise BlockPatternsFileError when a temporary file cannot be made, written
-    // or read, and std::bad_alloc when memory runs out.
+    // Add and Result raise BlockPatternsFileError when a temporary file cannot be written or
+    // read, what `files` raises, and std::bad_alloc when memory runs out.
     void Add(const std::uint8_t* data, std::size_t size);
     BlockPatterns Result() const;
 
@@ -84,6 +102,7 @@ class BlockPatternFinder {
     void Keep(std::uint64_t word);
 
     BlockPatternLimits limits_;
+    std::shared_ptr<TemporaryFiles> files_;
     mutable std::vector<Record> records_;  // while they fit in memory
     std::unique_ptr<Spill> spill_;         // after
     std::uint64_t blocks_ = 0;
@@ -91,6 +110,7 @@ class BlockPatternFinder {
     std::size_t partialSize_ = 0;
 };
 
+// The patterns of bytes in memory; their records stay in memory too.
 BlockPatterns FindBlockPatterns(const std::uint8_t* data, std::size_t size);
 
 }  // namespace jiami

@@ -13,36 +13,19 @@
 
 #include "analysis/key_search.h"
 #include "cli/analysis_commands.h"
+#include "cli/arguments.h"
 #include "commands/files.h"
 
 namespace jiami {
 
-// What the command line says.
-struct CrackOptions {
-    bool demo = false;                     // the known text: the window's demonstration text
-    std::uint64_t offset = 0;              // the block of CIPHER where KNOWN starts
-    std::optional<std::string> seeds;      // "FROM-TO", both included
-    std::optional<std::string> positions;  // "FROM-TO", in the generator's order
-    std::optional<std::string> part;       // "K/N"
-    std::optional<std::filesystem::path> writeSettings;
-};
-
-struct CrackRequest {
-    CrackOptions options;
-    std::vector<std::string> operands;  // [KNOWN] CIPHER
-    unsigned threads = 0;
-    bool json = false;
-    bool quiet = false;
-};
-
 // The seeds to search: --seeds FROM-TO by value, or else the seeds at --positions FROM-TO of
 // the generator's order (default all, the faster order to search), then part K of N of them.
-// Raises ArgumentError for a range or part that is not one.
+// Raises UsageError for both ranges at once and for more parts than seeds.
 struct CrackSeedRange {
     SeedRange range;
     SeedOrder order = SeedOrder::Generator;
 };
-CrackSeedRange CrackSeeds(const CrackOptions& options);
+CrackSeedRange CrackSeeds(const Arguments& a);
 
 // The most bytes of KNOWN used: enough blocks to decide every digit many times over.
 inline constexpr std::size_t MaxKnownBytes = 4096;
@@ -51,16 +34,24 @@ struct CrackReport {
     KeySearchResult result;
     std::vector<KnownText> texts;
     bool verified = false;  // the first key decrypts its known text through the cipher
+    // When the search was stopped: a command line that searches exactly the seeds left.
+    std::string resume;
 };
+
+// The command line that goes on with a search of `a` stopped with `result`: the same words, but
+// for the seeds, which are the rest of those it was searching (--part left out, since they are
+// already a part), each word quoted for a POSIX shell where it needs to be.
+std::string ResumeCommand(const Arguments& a, const KeySearchResult& result);
 
 // The report for people, or as one JSON object: {"found", "seed", "schedule", "candidates":
 // [{"seed", "schedule"}], "seedsSearched", "seconds", "verified"}.
 std::string RenderCrack(const CrackReport& report, OutputFormat format);
 
-// Reads the files, searches, writes the report to `out` and, when asked, the settings file.
-// Raises ArgumentError for a command line it cannot take, DataError when no key fits (after
-// the report), IoError for the files. A SIGINT or SIGTERM stops the search at once: the report
-// says how far it got, and the signal then ends the process.
-void RunCrack(const CrackRequest& request, Writer& out);
+// Reads the files, searches, writes the report to `out` and, when asked, the settings file
+// (whose place is checked before the search). Raises UsageError for a command line it cannot
+// take, DataError when no key fits (after the report), IoError for the files. A SIGINT or
+// SIGTERM stops the search at once: the report says how far it got and how to go on, and the
+// signal then ends the process.
+void RunCrack(const Arguments& a, Writer& out);
 
 }  // namespace jiami

@@ -25,9 +25,11 @@ std::string RenderKeyTables(const KeyTableListing& listing, OutputFormat format)
 std::string RenderComparison(const BlockComparison& comparison, OutputFormat format);
 
 // Reads all of `in` (a file or standard input), encrypts its whole blocks in `mode`, and finds
-// the repeated blocks of both the bytes read and their encryption.
+// the repeated blocks of both the bytes read and their encryption, keeping them in `files`
+// beyond what fits in memory.
 ModePatterns ReadModePatterns(InputFile& in, std::shared_ptr<const KeyTables> key, CipherMode mode,
-                              int fixedRounds);
+                              int fixedRounds, std::shared_ptr<TemporaryFiles> files,
+                              unsigned threads = 0);
 
 std::string RenderModePatterns(const ModePatterns& patterns, OutputFormat format);
 

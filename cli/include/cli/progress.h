@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A progress bar for long transforms, drawn on one line of standard error.
+// A progress bar for long work (a transform's bytes, a search's seeds), drawn on one line of
+// standard error.
 #pragma once
 
 #include <chrono>
@@ -12,11 +13,17 @@
 
 namespace jiami {
 
-// One line of progress: bytes done (of the total, when known), the rate so far and, when the
-// total is known, the time left. `seconds` is the time since the work began. The line is at
-// most `width` characters: the bar shrinks first, then the line is cut.
+// What is counted: bytes ("1.0 MiB / 3.0 MiB"), or the seeds of a search ("1.80 billion of
+// 4.29 billion seeds").
+enum class ProgressUnit { Bytes, Seeds };
+
+// One line of progress: the bar and the share done (when the total is known), what is done (of
+// the total), the rate so far and, when the total is known, the time left. `seconds` is the
+// time since the work began. The line is at most `width` characters: the bar narrows first,
+// then whole parts go (the rate, the bar, what is done, the time left), so that no part is
+// ever cut; where not even one fits, the line is empty.
 std::string FormatProgress(std::uint64_t done, std::optional<std::uint64_t> total, double seconds,
-                           std::size_t width = SIZE_MAX);
+                           std::size_t width = SIZE_MAX, ProgressUnit unit = ProgressUnit::Bytes);
 
 // What the terminal the bar is drawn on can do.
 struct ProgressScreen {
@@ -36,7 +43,7 @@ class ProgressBar {
     // Nothing is drawn until the work has run for `delay`, then at most every `interval`;
     // an empty sink draws nothing at all.
     ProgressBar(std::optional<std::uint64_t> total, Sink sink, Now now = Clock::now,
-                ProgressScreen screen = {});
+                ProgressScreen screen = {}, ProgressUnit unit = ProgressUnit::Bytes);
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
     ~ProgressBar();  // erases the bar, so that a message written next starts on a clean line
@@ -55,6 +62,7 @@ class ProgressBar {
 
   private:
     std::optional<std::uint64_t> total_;
+    ProgressUnit unit_;
     Sink sink_;
     Now now_;
     ProgressScreen screen_;

@@ -47,4 +47,20 @@ Settings ParseSettings(std::string_view text, const std::filesystem::path& file)
 // The drive folder of the settings: `drive`, or the current working directory when empty.
 std::filesystem::path DriveFolder(const Settings& settings);
 
+// The text of a settings file that holds `key` alone, after the comment line `comment`, as
+// ReadSettings reads it.
+std::string SettingsText(const CipherKey& key, std::string_view comment);
+
+// Writes a new settings file of `key` (mode 0600): created exclusively, never over an existing
+// file nor through a link, flushed to disk, and removed again when writing it fails or a signal
+// ends the process meanwhile. Raises Error "exists already" for a name that exists, IoError
+// for the rest.
+void WriteNewSettings(const std::filesystem::path& file, const CipherKey& key,
+                      std::string_view comment);
+
+// Raises now what WriteNewSettings would raise for the place alone: a name that exists, a
+// folder that is missing, not a folder, or not writable. Nothing is created; a file that
+// appears later is still refused by WriteNewSettings.
+void CheckNewSettingsPlace(const std::filesystem::path& file);
+
 }  // namespace jiami

@@ -9,7 +9,6 @@
 
 #include <QElapsedTimer>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <random>
 
@@ -18,23 +17,22 @@
 
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 
 namespace jiami {
 
 class BackgroundRunner;
+class FileChooser;
+class RunRow;
 
 class AttackView : public LabView {
     Q_OBJECT
 
   public:
-    // `panelFile`, when given, names the block panel's file (empty for none), offered as a
-    // plaintext beside the demonstration text and a file chosen here.
-    explicit AttackView(LabSession& session, std::function<std::filesystem::path()> panelFile = {},
-                        QWidget* parent = nullptr);
+    // The block panel's file, which the session knows, is offered as a plaintext beside the
+    // demonstration text and a file chosen here.
+    explicit AttackView(LabSession& session, QWidget* parent = nullptr);
 
     const AttackModel& Model() const noexcept { return *model_; }
     bool Searching() const noexcept;
@@ -49,34 +47,30 @@ class AttackView : public LabView {
   private:
     QWidget* CreateSearchPage();
     void PlaintextChosen(int source);
-    void BrowseFile();
     // A new secret for the plaintext and what is known; false, reported with `source` (the
     // file's name) in front, when what is known holds nothing to search.
     bool NewSecret(const QString& source = {});
     void StartSearch();
     void ShowProgress(quint64 done, quint64 total);
     void ShowResult(KeySearchResult result, std::shared_ptr<const AttackCase> searched);
-    void SearchEnded();
     void EnableSetup(bool enabled);
     void ShowCase();
     void ShowKeys();
+    void ShowKeyValues();
     void ShowWhy();
 
     std::mt19937_64 random_;
     std::unique_ptr<AttackModel> model_;
     std::string plaintext_;  // what the secret encrypts
-    std::function<std::filesystem::path()> panelFile_;
     QElapsedTimer searchClock_;
     double rate_ = 0;  // seeds per second of the latest search, 0 before the first
 
     QComboBox* source_ = nullptr;
-    QLineEdit* file_ = nullptr;
+    FileChooser* file_ = nullptr;
     QComboBox* known_ = nullptr;
     QComboBox* scope_ = nullptr;
     QPushButton* newSecret_ = nullptr;
-    QPushButton* start_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    RunRow* run_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* range_ = nullptr;
     QPlainTextEdit* ciphertext_ = nullptr;

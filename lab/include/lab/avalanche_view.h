@@ -10,14 +10,13 @@
 #include "lab/lab_view.h"
 
 class QLabel;
-class QProgressBar;
-class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
 namespace jiami {
 
 class BackgroundRunner;
+class RunRow;
 class BitGridWidget;
 class ChartWidget;
 class GridStrip;
@@ -45,9 +44,7 @@ class AvalancheView : public LabView {
     QWidget* CreateManyBlocksPage();
     void FlipBit(int bit);
     void StartMeasuring();
-    void ShowProgress(quint64 done, quint64 total);
     void ShowMeasured(const AvalancheStatistics& result, int keyVersion, TraceDirection direction);
-    void MeasuringEnded();
     void KeyChanged();
 
     int flipBit_ = -1;
@@ -60,9 +57,7 @@ class AvalancheView : public LabView {
     GridStrip* differenceStrip_ = nullptr;
     QSpinBox* samples_ = nullptr;
     QSpinBox* sacRounds_ = nullptr;
-    QPushButton* start_ = nullptr;
-    QPushButton* cancel_ = nullptr;
-    QProgressBar* progress_ = nullptr;
+    RunRow* run_ = nullptr;
     QLabel* aggregateInfo_ = nullptr;
     ChartWidget* meanChart_ = nullptr;
     HeatMapWidget* heatMap_ = nullptr;

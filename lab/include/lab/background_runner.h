@@ -20,6 +20,9 @@
 
 namespace jiami {
 
+// The threads a job may use: every core but one, which the window's thread keeps for itself.
+unsigned BackgroundThreads();
+
 class BackgroundRunner : public QObject {
     Q_OBJECT
 

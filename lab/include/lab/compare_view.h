@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analysis/block_comparison.h"
+#include "lab/key_fields.h"
 #include "lab/lab_view.h"
 
 class QCheckBox;
@@ -42,8 +43,9 @@ class CompareView : public LabView {
     BlockIndexBox* indexB_;
     QCheckBox* sameIndex_;
     QCheckBox* otherKey_;
-    QLineEdit* seedB_;
-    QLineEdit* scheduleB_;
+    // B's own key, when another key is checked.
+    std::unique_ptr<KeyFields> fieldsB_ = std::make_unique<KeyFields>(
+        QStringLiteral("compareSeed"), QStringLiteral("compareSchedule"));
     QLabel* inputError_;
     GridStrip* stripA_;
     GridStrip* stripB_;

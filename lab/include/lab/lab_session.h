@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// What the lab's views share: the block, its index, the direction, the key (the settings' or
-// one tried for the session), the block's trace with a grid per state, the chosen bit and the
-// step on show. Setting any of them updates what follows from it and signals what changed; the
-// views subscribe and draw themselves from here.
+// What the lab's views share: the block, its index, the direction, the file the block may come
+// from, the key (the settings' or one tried for the session), the block's trace with a grid per
+// state, the chosen bit and the step on show. Setting any of them updates what follows from it and
+// signals what changed; the views subscribe and draw themselves from here.
 #pragma once
 
 #include <QObject>
@@ -18,6 +18,8 @@
 #include "lab/state_grid.h"
 
 namespace jiami {
+
+class BlockListModel;
 
 class LabSession : public QObject {
     Q_OBJECT
@@ -35,6 +37,20 @@ class LabSession : public QObject {
     void SetBlock(const Block& block);
     void SetIndex(std::uint64_t index);
     void SetDirection(TraceDirection direction);
+
+    // The file the learner chose, whose block i is the block at index i. Each call below is one
+    // learner action and one trace. OpenFile reads `file` (a regular file of at most 16 MiB) and
+    // shows its block 0 at index 0 in `direction`; false when it cannot be read, the error kept
+    // in FileError until another file. ShowFileBlock shows the file's block at `index`; past
+    // the file's end only the index changes (FileBlockProblem says why).
+    bool OpenFile(const std::filesystem::path& file, TraceDirection direction);
+    void ShowFileBlock(std::uint64_t index);
+    const std::filesystem::path& File() const noexcept { return file_; }
+    const QString& FileError() const noexcept { return fileError_; }
+    // The file's whole blocks, as a list for a view.
+    BlockListModel* FileBlocks() const noexcept { return fileBlocks_; }
+    // Why the file has no block at the index; empty when it has.
+    QString FileBlockProblem() const;
 
     const LabKey& Key() const noexcept { return key_; }
     const KeyFacts& Facts() const noexcept { return facts_; }
@@ -64,6 +80,7 @@ class LabSession : public QObject {
 
   signals:
     void KeyChanged();        // followed by TraceChanged
+    void FileChanged();       // another file chosen; followed by TraceChanged
     void TraceChanged();      // a new trace: the block, the index, the direction or the key
     void SelectionChanged();  // another bit chosen, or none; the grids' lights changed
     void StepChanged();
@@ -81,6 +98,9 @@ class LabSession : public QObject {
     Block block_{};
     std::uint64_t index_ = 0;
     TraceDirection direction_ = TraceDirection::Encrypt;
+    std::filesystem::path file_;
+    QString fileError_;  // why the chosen file could not be read, if it could not
+    BlockListModel* fileBlocks_;
     BlockTrace trace_;
     std::vector<StateGrid> grids_;
     int selectedState_ = -1;

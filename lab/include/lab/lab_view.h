@@ -10,6 +10,8 @@
 
 namespace jiami {
 
+class BackgroundRunner;
+
 class LabView : public QWidget {
     Q_OBJECT
 
@@ -27,6 +29,10 @@ class LabView : public QWidget {
     }
     // The view is out of date: refreshed now when it is on show, else when next shown.
     void Stale();
+
+    // A runner for the view's background work, whose errors reach the learner the one way every
+    // error of the lab does: through the session to the window.
+    BackgroundRunner* NewRunner();
 
     void showEvent(QShowEvent* event) override;
 

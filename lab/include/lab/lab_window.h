@@ -1,38 +1,30 @@
 // SPDX-License-Identifier: MIT
-// jiami-lab's window: the block and the key on the left, the views of the cipher at work in
-// tabs, and the actions (export the view, copy the trace). The window sets the session's
-// block, index, direction and key; each view draws itself from the session.
+// jiami-lab's window: the block panel and the key panel on the left, the views of the cipher at
+// work in tabs, the actions (open a file, export the view, copy the trace) in its menu. The
+// panels set the session's block, index, direction and key; each view draws itself from the
+// session.
 #pragma once
 
 #include <QImage>
 #include <QMainWindow>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "lab/lab_key.h"
 #include "lab/lab_session.h"
+#include "lab/lab_state_file.h"  // LabStatePath
 
 class QAction;
 class QBoxLayout;
-class QComboBox;
-class QFormLayout;
-class QLabel;
-class QLineEdit;
-class QListView;
+class QMenu;
 class QTabWidget;
 
 namespace jiami {
 
-class BlockIndexBox;
-class BlockListModel;
+class BlockPanel;
 class LabView;
 struct TourStep;
-
-// The file that keeps the window's size, position and last view: $XDG_STATE_HOME/jiami/
-// jiami-lab.conf (~/.local/state by default), never the key's settings file.
-std::filesystem::path LabStatePath();
 
 class LabWindow : public QMainWindow {
     Q_OBJECT
@@ -63,76 +55,56 @@ class LabWindow : public QMainWindow {
 
     // The guided tour in a panel under the key (lab_window_tour.cpp): shown or hidden, and one step
     // of it set on the block panel and the views; false when the step names no view. A view is
-    // named by the English word of its tab, in lower case ("network" for 网络 Network).
+    // named by its id, the English word of its tab in lower case ("network" for 网络 Network).
     void ToggleTour();
     bool ShowTourStep(const TourStep& step);
-    int ViewNamed(const QString& name) const;
+    int ViewNamed(const QString& id) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
   private slots:
-    void SourceChanged();
-    void BlockInputChanged();
-    void ChooseFile(const std::filesystem::path& file);
-    void BrowseFile();
-    void UseSessionKey();
-    void UseSettingsKey();
-    void KeyChanged();
-    void TraceChanged();
     void BuildView(int view);
     void ExportView();
     void CopyTrace();
+    void ShowShortcuts();
+    void ShowAbout();
     void ShowError(const QString& message);
     // `message` as it stands, its control characters already escaped.
     void ShowVisibleError(const QString& message);
 
   private:
     // A tab whose view is made when it is first shown, so that start-up builds only the first.
+    struct ViewTab {
+        QString id;
+        const QMetaObject* kind;
+        std::function<LabView*()> create;  // emptied once the view is made
+    };
     template <typename View>
-    void AddView(const QString& title) {
-        AddView(title, &View::staticMetaObject, [this] { return new View(*session_); });
+    void AddView(const QString& id, const QString& title) {
+        AddView(id, title, &View::staticMetaObject, [this] { return new View(*session_); });
     }
-    void AddView(const QString& title, const QMetaObject* kind, std::function<LabView*()> create);
+    void AddView(const QString& id, const QString& title, const QMetaObject* kind,
+                 std::function<LabView*()> create);
     template <typename View>
     View* BuiltView();
 
     void RestoreState();
     void SaveState() const;
-    QWidget* CreateBlockPanel();
-    QWidget* CreateKeyPanel();
-    void CreateSessionKeyFields(QFormLayout* form);
-    void CreateActions();
+    void CreateMenus();
+    QAction* AddAction(QMenu* menu, const QString& text, const QKeySequence& shortcut,
+                       const QString& name = {});
     void CreateTourButton();
 
     LabSession* session_;
     std::function<void(const QString&)> errorDisplay_;
-    QString fileError_;  // why the chosen file could not be read, if it could not
-
-    // The block panel.
-    QComboBox* source_ = nullptr;
-    QLineEdit* blockInput_ = nullptr;
-    QLabel* inputError_ = nullptr;
-    QWidget* filePanel_ = nullptr;
-    QLineEdit* filePath_ = nullptr;
-    QListView* blockList_ = nullptr;
-    BlockListModel* blocks_ = nullptr;
-    BlockIndexBox* index_ = nullptr;
-    QLabel* rounds_ = nullptr;
-    QComboBox* direction_ = nullptr;
-    // The key panel.
-    QLabel* keyLabel_ = nullptr;
-    QLineEdit* seedEdit_ = nullptr;
-    QLineEdit* scheduleEdit_ = nullptr;
-    QLabel* keyError_ = nullptr;
-
+    BlockPanel* blockPanel_ = nullptr;
     QBoxLayout* leftColumn_ = nullptr;  // the block, the key, the tour's button, then a stretch
     QTabWidget* views_ = nullptr;
-    QAction* exportView_ = nullptr;
-    QWidget* tour_ = nullptr;                            // the tour's panel, made when first shown
-    std::vector<std::function<LabView*()>> createView_;  // emptied once the view is made
-    std::vector<const QMetaObject*> viewKind_;           // each tab's view class
+    std::vector<ViewTab> viewTabs_;
+    std::vector<QAction*> fieldShortcuts_;  // shortcuts a text field would take for itself
+    QWidget* tour_ = nullptr;               // the tour's panel, made when first shown
 };
 
 }  // namespace jiami

@@ -40,6 +40,10 @@ class ModesPanel : public QWidget {
     const std::string& Cipher(std::size_t mode) const { return cipher_.at(mode); }
     bool Computing() const noexcept;
 
+  signals:
+    // The background work failed; its message, for the window's one error display.
+    void Failed(const QString& message);
+
   private:
     struct Result {
         std::array<std::string, 3> cipher;

@@ -13,13 +13,13 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
-class QLineEdit;
 class QSpinBox;
 
 namespace jiami {
 
 class BackgroundRunner;
 class BytePictureWidget;
+class FileChooser;
 class ModesPanel;
 
 class PatternsView : public LabView {
@@ -43,13 +43,12 @@ class PatternsView : public LabView {
         BlockPatterns encrypted;
     };
     static Result Compute(const KeyTables& key, const std::string& bytes);
-    void BrowseFile();
     void DrawPictures();
     void ShowResult(Result result);
 
     std::string bytes_;
     std::string cipher_;  // bytes_ encrypted
-    QLineEdit* file_;
+    FileChooser* file_;
     QSpinBox* width_;
     QSpinBox* header_;
     QSpinBox* bytesPerPixel_;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -40,13 +41,19 @@ struct Tour {
     std::vector<TourStep> steps;
 };
 
+// Whether the lab has a view of that name; a tour naming another is not one (a null function
+// takes every name).
+using ViewCheck = std::function<bool(const QString& view)>;
+
 // A tour from its JSON text; nothing, with `error` saying what is wrong and in which step, when
 // it is not a tour.
-std::optional<Tour> ParseTour(const QByteArray& json, QString& error);
+std::optional<Tour> ParseTour(const QByteArray& json, QString& error,
+                              const ViewCheck& hasView = {});
 
 // A tour file of at most 1 MiB; nothing, with `error` naming the file, when it cannot be read or
 // is not a tour.
-std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& error);
+std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& error,
+                                 const ViewCheck& hasView = {});
 
 // The lab's own tour, built into the program from lab/tours/default.json.
 Tour DefaultTour();

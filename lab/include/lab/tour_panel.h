@@ -18,8 +18,10 @@ class TourPanel : public QWidget {
     Q_OBJECT
 
   public:
-    // `show` sets the lab to a step; false when the step names no view of the lab.
-    explicit TourPanel(std::function<bool(const TourStep&)> show, QWidget* parent = nullptr);
+    // `show` sets the lab to a step; false when the step names no view of the lab. A tour file
+    // that names a view `hasView` does not know is refused.
+    TourPanel(std::function<bool(const TourStep&)> show, ViewCheck hasView,
+              QWidget* parent = nullptr);
 
     void SetTour(Tour tour);
     const Tour& CurrentTour() const noexcept { return tour_; }
@@ -32,6 +34,7 @@ class TourPanel : public QWidget {
     void BrowseTour();
 
     std::function<bool(const TourStep&)> show_;
+    ViewCheck hasView_;
     Tour tour_;
     int step_ = 0;
     QLabel* tourTitle_;
