@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "lab/lab_view.h"
 
+#include <QLayout>
+
 #include "lab/background_runner.h"
 #include "lab/lab_accessibility.h"
 
@@ -16,6 +18,11 @@ void LabView::Stale() {
         stale_ = false;
         Refresh();
     }
+}
+
+int LabView::heightForWidth(int width) const {
+    return layout() != nullptr ? layout()->totalMinimumHeightForWidth(width)
+                               : QWidget::heightForWidth(width);
 }
 
 BackgroundRunner* LabView::NewRunner() {

@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "lab/lab_widgets.h"
@@ -15,30 +17,46 @@ TourPanel::TourPanel(std::function<bool(const TourStep&)> show, ViewCheck hasVie
     : QWidget(parent), show_(std::move(show)), hasView_(std::move(hasView)) {
     setObjectName(QStringLiteral("tourPanel"));
     auto* layout = new QVBoxLayout(this);
+    // The step's text scrolls in its own area above the buttons: in a short column a label
+    // squeezed by its layout would lose its first and last lines instead.
+    auto* text = new QWidget;
+    auto* textLayout = new QVBoxLayout(text);
+    textLayout->setContentsMargins(0, 0, 0, 0);
     tourTitle_ = WrappingLabel();
     tourTitle_->setObjectName(QStringLiteral("tourTitle"));
     QFont bold = tourTitle_->font();
     bold.setBold(true);
     tourTitle_->setFont(bold);
-    layout->addWidget(tourTitle_);
+    textLayout->addWidget(tourTitle_);
     counter_ = PlainLabel();
     counter_->setObjectName(QStringLiteral("tourCounter"));
-    layout->addWidget(counter_);
+    textLayout->addWidget(counter_);
     stepTitle_ = WrappingLabel();
     stepTitle_->setObjectName(QStringLiteral("tourStepTitle"));
     stepTitle_->setFont(bold);
-    layout->addWidget(stepTitle_);
+    textLayout->addWidget(stepTitle_);
     explanation_ = WrappingLabel();
     explanation_->setObjectName(QStringLiteral("tourExplanation"));
-    layout->addWidget(explanation_);
+    textLayout->addWidget(explanation_);
     question_ = WrappingLabel();
     question_->setObjectName(QStringLiteral("tourQuestion"));
-    layout->addWidget(question_);
+    textLayout->addWidget(question_);
     error_ = WrappingLabel();
     error_->setObjectName(QStringLiteral("tourError"));
     SetErrorColour(error_);
-    layout->addWidget(error_);
-    layout->addStretch(1);
+    textLayout->addWidget(error_);
+    textLayout->addStretch(1);
+    for (QLabel* label : {tourTitle_, stepTitle_, explanation_, question_, error_}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    }
+    textArea_ = new QScrollArea;
+    textArea_->setObjectName(QStringLiteral("tourText"));
+    textArea_->setAccessibleName(QStringLiteral("导览的这一步 the tour step"));
+    textArea_->setWidget(text);
+    textArea_->setWidgetResizable(true);
+    textArea_->setFrameShape(QFrame::NoFrame);
+    textArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(textArea_, 1);
     auto* buttons = new QHBoxLayout;
     previous_ = new QPushButton(QStringLiteral("← 上一步 Back"));
     previous_->setObjectName(QStringLiteral("tourPrevious"));
@@ -77,6 +95,7 @@ void TourPanel::GoTo(int step) {
                         ? QString()
                         : QStringLiteral("这一步的视图 \"%1\" 不存在 (the lab has no view \"%1\")")
                               .arg(s.view));
+    textArea_->verticalScrollBar()->setValue(0);  // each step is read from its beginning
     previous_->setEnabled(step > 0);
     next_->setEnabled(step + 1 < static_cast<int>(tour_.steps.size()));
 }

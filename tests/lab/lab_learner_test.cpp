@@ -3,10 +3,20 @@
 // schedules give the index's round count many values, in both directions, at the window sizes a
 // class meets. The window must survive every keystroke.
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
+#include <vector>
 
+#include "lab/bit_grid_widget.h"
 #include "lab/block_index_box.h"
+#include "lab/lab_widgets.h"
+#include "lab/tour.h"
 #include "lab_fixture.h"
 
 using namespace jiami;
@@ -28,6 +38,111 @@ void TypeIndex(const Lab& lab, const QString& digits) {
     }
 }
 
+// The sizes a class meets: the lab's own first size, a 1280x800 laptop, a 1280x1024 screen. At
+// 2x (QT_SCALE_FACTOR=2, a second run of this test) the screen is half as large in the window's
+// pixels: the window opens at the size it chooses, and what does not fit must scroll.
+bool AtTwiceTheScale() {
+    return qEnvironmentVariableIntValue("QT_SCALE_FACTOR") >= 2;
+}
+
+std::vector<QSize> WindowSizes() {
+    if (AtTwiceTheScale()) {
+        return {QSize()};  // as the window opens
+    }
+    return {QSize(1240, 760), QSize(1280, 800), QSize(1280, 1024)};
+}
+
+QString SizeName(QSize size) {
+    return size.isValid() ? QStringLiteral("%1x%2").arg(size.width()).arg(size.height())
+                          : QStringLiteral("2x");
+}
+
+void Settle(LabWindow& window, QSize size) {
+    if (size.isValid()) {
+        window.resize(size);
+    }
+    // Layouts run from posted events, some of them in more than one round.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QTest::qWait(1);
+    }
+}
+
+QString Describe(const QWidget* widget) {
+    return QStringLiteral("%1 \"%2\" %3,%4 %5x%6")
+        .arg(QLatin1String(widget->metaObject()->className()), widget->objectName())
+        .arg(widget->x())
+        .arg(widget->y())
+        .arg(widget->width())
+        .arg(widget->height());
+}
+
+// What a learner would find cut off in `root`: a widget a layout placed outside its parent, on
+// top of another, or smaller than it can be drawn in (a label shorter than its lines). Scrolled
+// content is left out: it is reachable by scrolling.
+QStringList CutOff(const QWidget* root) {
+    QStringList problems;
+    const QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    for (const QWidget* parent : widgets + QList<QWidget*>{const_cast<QWidget*>(root)}) {
+        if (!parent->isVisible() || parent->layout() == nullptr) {
+            continue;
+        }
+        QList<const QWidget*> placed;
+        QList<QSize> least;  // what the layout itself holds to be the least size
+        for (int i = 0; i < parent->layout()->count(); ++i) {
+            // Nested layouts hold widgets of the same parent.
+            std::vector<QLayoutItem*> items{parent->layout()->itemAt(i)};
+            while (!items.empty()) {
+                QLayoutItem* item = items.back();
+                items.pop_back();
+                if (item->widget() != nullptr && item->widget()->isVisible()) {
+                    placed << item->widget();
+                    least << item->minimumSize();
+                } else if (QLayout* inner = item->layout()) {
+                    for (int j = 0; j < inner->count(); ++j) {
+                        items.push_back(inner->itemAt(j));
+                    }
+                }
+            }
+        }
+        for (qsizetype c = 0; c < placed.size(); ++c) {
+            const QWidget* child = placed[c];
+            if (!parent->rect().contains(child->geometry())) {
+                problems << QStringLiteral("outside %1: %2").arg(Describe(parent), Describe(child));
+            }
+            if (child->width() < least[c].width() || child->height() < least[c].height()) {
+                problems << QStringLiteral("squeezed below %1x%2: %3")
+                                .arg(least[c].width())
+                                .arg(least[c].height())
+                                .arg(Describe(child));
+            }
+            if (const auto* label = qobject_cast<const QLabel*>(child);
+                label != nullptr && !label->text().isEmpty()) {
+                const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                     : label->sizeHint().height();
+                if (label->height() < needed) {
+                    problems << QStringLiteral("lines cut (needs %1): %2")
+                                    .arg(needed)
+                                    .arg(Describe(label));
+                }
+            }
+            for (const QWidget* other : placed) {
+                if (other < child && other->geometry().intersects(child->geometry())) {
+                    problems << QStringLiteral("overlap: %1 and %2")
+                                    .arg(Describe(child), Describe(other));
+                }
+            }
+        }
+    }
+    return problems;
+}
+
+// The page of the view on show, and the scroll area around it.
+QScrollArea* ViewArea(const Lab& lab) {
+    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
+    return qobject_cast<QScrollArea*>(views->currentWidget());
+}
+
 }  // namespace
 
 class LabLearnerTest : public QObject {
@@ -36,6 +151,12 @@ class LabLearnerTest : public QObject {
   private slots:
     void typingALongIndexKeepsTheWindow_data();
     void typingALongIndexKeepsTheWindow();
+    void everyViewShowsWhole_data();
+    void everyViewShowsWhole();
+    void roundsStripShowsEveryState_data();
+    void roundsStripShowsEveryState();
+    void everyTourStepReadsWhole_data();
+    void everyTourStepReadsWhole();
 };
 
 void LabLearnerTest::typingALongIndexKeepsTheWindow_data() {
@@ -89,6 +210,134 @@ void LabLearnerTest::typingALongIndexKeepsTheWindow() {
     TypeIndex(lab, index);
     QCOMPARE(window.Session().Index(), index.toULongLong());
     QVERIFY(lab.errors.isEmpty());
+}
+
+// Every view, on the first block and on a block of 10 rounds, with the tour open or closed: no
+// part of it cut off, and where the window is large enough for the view (every size but 2x) it
+// shows without scrolling.
+void LabLearnerTest::everyViewShowsWhole_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<bool>("tour");
+    for (QSize size : WindowSizes()) {
+        for (const char* view : {"rounds", "network", "permutation", "avalanche", "patterns",
+                                 "compare", "mirror", "attack"}) {
+            for (bool tour : {false, true}) {
+                QTest::newRow(QStringLiteral("%1, %2%3")
+                                  .arg(SizeName(size), QLatin1String(view),
+                                       tour ? QStringLiteral(", tour open") : QString())
+                                  .toUtf8())
+                    << size << QString::fromLatin1(view) << tour;
+            }
+        }
+    }
+}
+
+void LabLearnerTest::everyViewShowsWhole() {
+    QFETCH(QSize, size);
+    QFETCH(QString, view);
+    QFETCH(bool, tour);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    if (tour) {
+        window.ToggleTour();
+    }
+    lab.ShowView(view);
+    for (int index : {0, 5}) {  // 4 and 10 rounds under the built-in key
+        lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))
+            ->SetValue(static_cast<std::uint64_t>(index));
+        Settle(window, size);
+        QScrollArea* area = ViewArea(lab);
+        const QStringList problems = CutOff(area->widget());
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        // Compare stacks three strips of up to 20 grids over its chart: in a window under
+        // 1280x1024 it scrolls, its grids whole.
+        if (size.isValid() && (view != "compare" || size.height() >= 1024)) {
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+            QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        }
+    }
+    QVERIFY(lab.errors.isEmpty());
+}
+
+// Each round count from 1 to 10 (2 to 20 states) shows every state of the strip whole, within
+// what the window shows.
+void LabLearnerTest::roundsStripShowsEveryState_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("rounds");
+    for (QSize size : WindowSizes()) {
+        for (int rounds = 1; rounds <= 10; ++rounds) {
+            QTest::newRow(QStringLiteral("%1, %2 rounds").arg(SizeName(size)).arg(rounds).toUtf8())
+                << size << rounds;
+        }
+    }
+}
+
+void LabLearnerTest::roundsStripShowsEveryState() {
+    QFETCH(QSize, size);
+    QFETCH(int, rounds);
+    // Every digit of the schedule gives every block the same round count.
+    const QByteArray schedule = QByteArray(7, static_cast<char>('0' + rounds - 1));
+    Lab lab(Key(2654435769u, schedule.constData()));
+    LabWindow& window = lab.Open();
+    Settle(window, size);
+    QCOMPARE(window.Session().States(), 2 * rounds);
+    auto* strip = lab.Find<GridStrip>(QString());
+    QCOMPARE(strip->Count(), 2 * rounds);
+    QScrollArea* area = ViewArea(lab);
+    const QRect shown = size.isValid() ? area->viewport()->rect() : area->widget()->rect();
+    for (int s = 0; s < strip->Count(); ++s) {
+        const QWidget* grid = strip->Grid(s);
+        const QRect at(grid->mapTo(size.isValid() ? area->viewport() : area->widget(), QPoint()),
+                       grid->size());
+        QVERIFY2(shown.contains(at), qPrintable(QStringLiteral("state %1 at %2,%3 %4x%5")
+                                                    .arg(s)
+                                                    .arg(at.x())
+                                                    .arg(at.y())
+                                                    .arg(at.width())
+                                                    .arg(at.height())));
+        QVERIFY(strip->rect().contains(grid->geometry()));
+    }
+}
+
+// Every step of the built-in tour can be read whole: its title, explanation and question are
+// each given all their lines, in a panel that scrolls where the column is too short, and the
+// buttons stay within the window.
+void LabLearnerTest::everyTourStepReadsWhole_data() {
+    QTest::addColumn<QSize>("size");
+    for (QSize size : WindowSizes()) {
+        QTest::newRow(SizeName(size).toUtf8()) << size;
+    }
+}
+
+void LabLearnerTest::everyTourStepReadsWhole() {
+    QFETCH(QSize, size);
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    window.ToggleTour();
+    auto* next = lab.Find<QPushButton>(QStringLiteral("tourNext"));
+    const int steps = static_cast<int>(DefaultTour().steps.size());
+    for (int step = 0; step < steps; ++step) {
+        Settle(window, size);
+        const QString row = QStringLiteral("step %1").arg(step + 1);
+        const QStringList problems = CutOff(lab.Find<QWidget>(QStringLiteral("tourPanel")));
+        QVERIFY2(problems.isEmpty(), qPrintable(row + u'\n' + problems.join(u'\n')));
+        auto* text = lab.Find<QScrollArea>(QStringLiteral("tourText"));
+        QCOMPARE(text->verticalScrollBar()->value(), 0);  // read from its beginning
+        for (const char* name : {"tourStepTitle", "tourExplanation", "tourQuestion"}) {
+            const auto* label = lab.Find<QLabel>(QLatin1String(name));
+            QVERIFY2(text->widget()->rect().contains(label->geometry()), qPrintable(row));
+        }
+        if (size.isValid()) {  // at 2x the left column scrolls
+            for (auto* button : {next, lab.Find<QPushButton>(QStringLiteral("tourOpen"))}) {
+                const QRect at(button->mapTo(&window, QPoint()), button->size());
+                QVERIFY2(window.rect().contains(at), qPrintable(row));
+            }
+        }
+        if (step + 1 < steps) {
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+    }
 }
 
 QTEST_MAIN(LabLearnerTest)

@@ -18,6 +18,11 @@ class LabView : public QWidget {
   public:
     explicit LabView(LabSession& session, QWidget* parent = nullptr);
 
+    // The least height the view needs at `width`, its strips of grids whole. The scroll area a
+    // view stands in never makes it lower than this, so asking for the layout's preferred
+    // height would bring a scroll bar where the large grid could have shrunk instead.
+    int heightForWidth(int width) const override;
+
   protected:
     // Draws the view from the session and the view's own controls.
     virtual void Refresh() = 0;

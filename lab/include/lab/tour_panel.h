@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace jiami {
 
@@ -37,6 +38,7 @@ class TourPanel : public QWidget {
     ViewCheck hasView_;
     Tour tour_;
     int step_ = 0;
+    QScrollArea* textArea_;
     QLabel* tourTitle_;
     QLabel* counter_;
     QLabel* stepTitle_;
