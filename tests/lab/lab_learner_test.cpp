@@ -258,6 +258,12 @@ void LabLearnerTest::everyViewShowsWhole() {
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         // Compare stacks three strips of up to 20 grids over its chart: in a window under
         // 1280x1024 it scrolls, its grids whole.
+        // The window itself needs no scrolling either: with the tour open, a left column
+        // taller than the window would push the views' lower part (the attack's keys) below it.
+        if (auto* central = qobject_cast<QScrollArea*>(window.centralWidget());
+            central != nullptr && size.isValid()) {
+            QCOMPARE(central->verticalScrollBar()->maximum(), 0);
+        }
         if (size.isValid() && (view != "compare" || size.height() >= 1024)) {
             QCOMPARE(area->verticalScrollBar()->maximum(), 0);
             QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
