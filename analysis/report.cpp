@@ -84,7 +84,7 @@ std::string TraceReport(const BlockTrace& trace) {
             text += "\n    fired unit  ";
             for (const ColumnTrace& column : step.columns) {
                 text += ' ';
-                text += PadLeft(std::to_string(column.firedUnit), 6);
+                text += PadLeft(Hex2(column.firedUnit), 6);  // numbered in hex, as the lab does
             }
             text += "\n    others <=   ";
             for (const ColumnTrace& column : step.columns) {

@@ -34,6 +34,19 @@ unsigned RunWorkers(unsigned threads, const std::function<void()>& work,
         finished.notify_all();
     };
 
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A WebAssembly build without threads starts none: the calling thread does the whole job
+    // (the page runs one job per Web Worker instead).
+    (void)interval;
+    (void)progress;
+    (void)fail;
+    (void)threads;
+    run();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return 1;
+#else
     std::vector<std::thread> workers;
     workers.reserve(threads);
     for (unsigned i = 0; i < threads; ++i) {
@@ -73,6 +86,7 @@ unsigned RunWorkers(unsigned threads, const std::function<void()>& work,
         std::rethrow_exception(failure);
     }
     return started;
+#endif
 }
 
 }  // namespace jiami

@@ -37,11 +37,11 @@ std::string Fixed(double value, int decimals) {
 
 // The values with spaces between, lines broken before column 80 and indented by `indent`.
 template <typename List>
-std::string SpacedList(const List& values, std::size_t indent = 2) {
+std::string SpacedList(const List& values, std::size_t indent = 2, bool hex = false) {
     std::string text;
     std::size_t column = indent;
     for (const auto& v : values) {
-        const std::string item = std::to_string(v);
+        const std::string item = hex ? Hex2(static_cast<int>(v)) : std::to_string(v);
         if (column + 1 + item.size() > 78 && column > indent) {
             text += '\n';
             text.append(indent, ' ');
@@ -130,8 +130,8 @@ std::string KeyJson(const KeyFacts& f) {
 
 std::string KeyText(const KeyFacts& f) {
     std::string text = "S-box: " + std::to_string(f.sboxFixedPoints.size()) +
-                       " of the 256 byte values map to themselves:\n  " +
-                       SpacedList(f.sboxFixedPoints) + "\n\n";
+                       " of the 256 byte values (in hex) map to themselves:\n  " +
+                       SpacedList(f.sboxFixedPoints, 2, true) + "\n\n";
     const std::size_t fixed = f.permutationFixedBits.size();
     text += "Bit permutation: ";
     text += std::to_string(fixed) +

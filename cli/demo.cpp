@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "cli/demo.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -44,6 +47,14 @@ void SayWaiting(const std::filesystem::path& drive, const std::filesystem::path&
 }  // namespace
 
 void RunDemo(const std::filesystem::path& drive, const CipherKey& key, Writer& out) {
+    // A folder that is not there is said so of the folder, not of the first file in it.
+    struct stat folder {};
+    if (::stat(drive.empty() ? "." : drive.c_str(), &folder) != 0) {
+        throw IoError(errno, drive);
+    }
+    if (!S_ISDIR(folder.st_mode)) {
+        throw IoError(ENOTDIR, drive);
+    }
     // The whole session is one command: another program's commands come before or after it.
     const DriveLock lock(drive, SayWaiting);
     TextBuffer textBuffer;

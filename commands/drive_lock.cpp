@@ -2,6 +2,7 @@
 #include "commands/drive_lock.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,10 +61,42 @@ int OpenFolder(int at, const char* name, int noFollow) {
 }
 
 [[noreturn]] void RaiseNotPrivate(const std::filesystem::path& folder) {
-    throw Error(folder.string() +
-                    ": not a folder of this user's own closed to others, so the drive folder's "
-                    "lock cannot be kept there",
-                folder);
+    throw Error(
+        "not a folder of this user's own closed to others, so the drive folder's lock cannot be "
+        "kept there",
+        folder, FileInMessage::Prefix);
+}
+
+// Whether the open folder `fd` is this user's and no one else may write in it: another user
+// can then make nothing in it, so a folder made in it stays the user's alone.
+bool IsOwnFolder(int fd) {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 022) == 0;
+}
+
+// The user's home folder: HOME, else the account's entry; empty when there is none.
+std::filesystem::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+        return home;
+    }
+    std::vector<char> buffer(16384);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+        found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] == '/') {
+        return found->pw_dir;
+    }
+    return {};
+}
+
+// The user's cache folder: XDG_CACHE_HOME when it is an absolute path, else ~/.cache.
+std::filesystem::path CacheHome() {
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        return xdg;
+    }
+    const std::filesystem::path home = HomeFolder();
+    return home.empty() ? home : home / ".cache";
 }
 
 // The folder "name" in the open folder `at` (made, mode 0700, when missing), opened; raises
@@ -101,13 +134,27 @@ std::pair<Descriptor, std::filesystem::path> LockFolder() {
             return {PrivateSubfolder(folder.Get(), shown, "jiami"), shown};
         }
     }
-    const std::string name = "jiami-" + uid;
-    std::filesystem::path shown = std::filesystem::path("/tmp") / name;
-    Descriptor tmp(OpenFolder(AT_FDCWD, "/tmp", 0));
-    if (tmp.Get() < 0) {
-        throw IoError(errno, "/tmp");
+    // No runtime folder (root under CI, a cron job): the user's cache folder, which only the
+    // user can write in, so that no other user can make the lock folder first. Made 0700 when
+    // missing, as the XDG rules say.
+    const std::filesystem::path cache = CacheHome();
+    if (cache.empty()) {
+        throw Error(
+            "no runtime folder (XDG_RUNTIME_DIR) and no home folder to keep the drive "
+            "folder's lock in");
     }
-    return {PrivateSubfolder(tmp.Get(), shown, name.c_str()), shown};
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw IoError(errno, cache);
+    }
+    Descriptor folder(OpenFolder(AT_FDCWD, cache.c_str(), 0));
+    if (folder.Get() < 0) {
+        throw IoError(errno, cache);
+    }
+    if (!IsOwnFolder(folder.Get())) {
+        RaiseNotPrivate(cache);
+    }
+    std::filesystem::path shown = cache / "jiami";
+    return {PrivateSubfolder(folder.Get(), shown, "jiami"), shown};
 }
 
 std::string LockFileName(const struct stat& drive) {

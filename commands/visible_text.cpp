@@ -7,27 +7,78 @@ namespace jiami {
 
 namespace {
 
-// The length of the control character at `at` (0 when there is none there): C0 and DEL are one
-// byte; C1, U+0080 to U+009F, is the two bytes C2 80 to C2 9F in UTF-8.
-std::size_t ControlAt(std::string_view text, std::size_t at) {
+// Characters that change how the text around them is shown, or that show as nothing: the
+// bidirectional marks, embeddings, overrides and isolates (U+202E turns "abc\u202egnp.exe" into
+// what looks like "abcexe.png"), and the zero-width characters.
+bool HiddenCharacter(char32_t c) {
+    return c == 0x061C || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+// The length of the UTF-8 character at `at` and its code point; 0 when the bytes there are not
+// one (a stray continuation byte, a bad or truncated sequence, an overlong form, a surrogate).
+std::size_t Utf8At(std::string_view text, std::size_t at, char32_t& c) {
     const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x20 || byte == 0x7F) {
+    std::size_t length = 0;
+    char32_t lowest = 0;
+    if (byte < 0x80) {
+        c = byte;
         return 1;
+    } else if (byte >= 0xC2 && byte <= 0xDF) {
+        length = 2, c = byte & 0x1F, lowest = 0x80;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        length = 3, c = byte & 0x0F, lowest = 0x800;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        length = 4, c = byte & 0x07, lowest = 0x10000;
+    } else {
+        return 0;
     }
-    if (byte == 0xC2 && at + 1 < text.size()) {
-        const auto next = static_cast<unsigned char>(text[at + 1]);
-        if (next >= 0x80 && next <= 0x9F) {
-            return 2;
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) {
+            return 0;
         }
+        c = (c << 6) | (next & 0x3F);
     }
-    return 0;
+    if (c < lowest || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+// The bytes at `at` that make one piece of the text, and whether the piece is shown as escapes:
+// a control character (C0, DEL, or C1 written in UTF-8), a character of HiddenCharacter, or a
+// byte that is not part of valid UTF-8.
+struct Piece {
+    std::size_t length;
+    bool hidden;
+};
+
+Piece PieceAt(std::string_view text, std::size_t at) {
+    char32_t c = 0;
+    const std::size_t length = Utf8At(text, at, c);
+    if (length == 0) {
+        return {1, true};
+    }
+    return {length, c < 0x20 || (c >= 0x7F && c <= 0x9F) || HiddenCharacter(c)};
+}
+
+// The length of the hidden piece at `at`, 0 when the piece there is shown as it is.
+std::size_t ControlAt(std::string_view text, std::size_t at) {
+    const Piece piece = PieceAt(text, at);
+    return piece.hidden ? piece.length : 0;
 }
 
 bool HasControl(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (ControlAt(text, i) != 0) {
+    for (std::size_t i = 0; i < text.size();) {
+        const Piece piece = PieceAt(text, i);
+        if (piece.hidden) {
             return true;
         }
+        i += piece.length;
     }
     return false;
 }
@@ -73,12 +124,13 @@ std::string QuotedName(std::string_view name) {
         } else {
             quoted += '\'';
             while (i < name.size() && ControlAt(name, i) == 0) {
+                const std::size_t length = PieceAt(name, i).length;
                 if (name[i] == '\'') {
                     quoted += "'\\''";
                 } else {
-                    quoted += name[i];
+                    quoted.append(name.substr(i, length));
                 }
-                ++i;
+                i += length;
             }
             quoted += '\'';
         }
@@ -103,15 +155,15 @@ std::string VisibleMessage(std::string_view message, std::string_view name) {
     std::string visible;
     visible.reserve(named.size());
     for (std::size_t i = 0; i < named.size();) {
-        const std::size_t length = ControlAt(named, i);
-        if (length == 0) {
-            visible += named[i++];
-            continue;
+        const Piece piece = PieceAt(named, i);
+        if (!piece.hidden) {
+            visible.append(named, i, piece.length);
+        } else {
+            for (std::size_t k = 0; k < piece.length; ++k) {
+                AppendEscape(visible, static_cast<unsigned char>(named[i + k]));
+            }
         }
-        for (std::size_t k = 0; k < length; ++k) {
-            AppendEscape(visible, static_cast<unsigned char>(named[i + k]));
-        }
-        i += length;
+        i += piece.length;
     }
     return visible;
 }

@@ -5,12 +5,16 @@
 #include <new>
 
 #include "commands/errors.h"
+#include "commands/visible_text.h"
 #include "desktop/paths.h"
 
 namespace jiami {
 
 void ShowErrorBox(QWidget* parent, const QString& title, const QString& message) {
-    QMessageBox box(QMessageBox::Critical, title, message, QMessageBox::Ok, parent);
+    // Whatever names the message holds, nothing in it hides or turns the text around it.
+    QMessageBox box(QMessageBox::Critical, title,
+                    QString::fromStdString(VisibleMessage(message.toStdString())), QMessageBox::Ok,
+                    parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -50,7 +50,6 @@ bool LabSession::OpenFile(const std::filesystem::path& file, TraceDirection dire
     if (const std::optional<Block> first = fileBlocks_->BlockAt(0)) {
         block_ = *first;
     }
-    emit FileChanged();
     Retrace();
     return bytes.has_value();
 }

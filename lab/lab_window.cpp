@@ -235,6 +235,9 @@ void LabWindow::CreateMenus() {
     QAction* previous = AddAction(view, QStringLiteral("上一个视图 &Previous view"),
                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
                                   QStringLiteral("previousView"));
+    // Shift+Tab arrives as Backtab; the menu shows the keys as pressed.
+    previous->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)});
     connect(next, &QAction::triggered, this,
             [this] { views_->setCurrentIndex((views_->currentIndex() + 1) % views_->count()); });
     connect(previous, &QAction::triggered, this, [this] {
@@ -262,7 +265,7 @@ bool LabWindow::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QWidget*>(watched)->window() == this) {
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (const QAction* action : fieldShortcuts_) {
-            if (pressed == action->shortcut()) {
+            if (action->shortcuts().contains(pressed)) {
                 return true;  // not overridden: the action takes it
             }
         }

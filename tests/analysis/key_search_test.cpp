@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cipher/seed_tables.h"
+#include "commands/commands.h"
 
 namespace jiami {
 namespace {
@@ -249,6 +250,69 @@ TEST(PartOfSeeds, PartsTogetherAreTheWholeSearch) {
         EXPECT_EQ(joined[i].seed, all_[i].seed);
         EXPECT_EQ(joined[i].schedule, all_[i].schedule);
         EXPECT_EQ(joined[i].knownText, all_[i].knownText);
+    }
+}
+
+// Known texts with blocks that few seeds fail to meet: spaces and other repeated bytes, whose
+// columns take one or two values, under classes of one substitution (digit 0), and the zero
+// block, which a seed that keeps 0 leaves as it is at every round count. Seed 3123276928 keeps
+// 0, so under it such a block's ciphertext is its plaintext, and so is it under one seed in
+// five. The search tries the blocks that filter best instead: of the seeds around the key, only
+// the key itself reaches the full check, whatever the schedule, and it is found as before.
+struct FilterCase {
+    std::string name;
+    CipherKey key;
+    bool demonstration;  // the desktop program's text after "xxxxxxxx"; else RepeatedBytes
+};
+
+const std::string RepeatedBytes =
+    std::string(8, '\0') + "xxxxxxxx" + std::string(8, ' ') + "@@@@@@@@" + RandomText(16, 12);
+
+TEST(SearchKeys, TriesTheBlocksThatFilterBest) {
+    const FilterCase cases[] = {
+        {"demonstration, 1111011", {3123276928u, {1, 1, 1, 1, 0, 1, 1}}, true},
+        {"demonstration, 1110111", {3123276928u, {1, 1, 1, 0, 1, 1, 1}}, true},
+        {"demonstration, all zeros", {3123276928u, {0, 0, 0, 0, 0, 0, 0}}, true},
+        {"demonstration, no zeros", {3123276928u, {3, 1, 4, 1, 5, 9, 2}}, true},
+        {"demonstration, 2255091", {4247126031u, {2, 2, 5, 5, 0, 9, 1}}, true},
+        {"demonstration, a seed that moves 0", {1932357898u, {0, 8, 9, 6, 0, 0, 8}}, true},
+        {"repeated bytes, all zeros", {3123276928u, {0, 0, 0, 0, 0, 0, 0}}, false},
+        {"repeated bytes, no zeros", {3123276928u, {9, 9, 9, 9, 9, 9, 9}}, false},
+        {"repeated bytes, zeros and others", {3123276928u, {0, 4, 0, 4, 0, 4, 0}}, false},
+        {"repeated bytes, a seed that moves 0", {1932357898u, {0, 0, 0, 0, 0, 0, 0}}, false},
+    };
+    const AppendedDemonstration demonstration = AppendedDemonstrationText();
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string plaintext =
+            c.demonstration ? "xxxxxxxx" + demonstration.afterText : RepeatedBytes;
+        if (c.demonstration) {
+            plaintext.append(BlockSize - plaintext.size() % BlockSize, ' ');
+        }
+        const std::vector<std::uint8_t> ciphertext = Encrypt(c.key, plaintext);
+        std::vector<KnownText> texts;
+        if (c.demonstration) {
+            // As crack --demo guesses: either form of the text, at every padding.
+            for (const std::string& form :
+                 {demonstration.afterText, demonstration.afterLineBreak}) {
+                std::vector<KnownText> more =
+                    TrailingKnownTexts(form, ciphertext.size(), {0, ciphertext});
+                texts.insert(texts.end(), more.begin(), more.end());
+            }
+        } else {
+            texts = {MakeKnownText("known", plaintext, 0, {0, ciphertext})};
+        }
+        const KeySearchResult result = SearchKeys(texts, Around(c.key.seed, 1 << 15));
+        EXPECT_EQ(result.seedsChecked, 1u);
+        ASSERT_EQ(result.candidates.size(), 1u);
+        const CandidateKey& found = result.candidates[0];
+        EXPECT_EQ(found.seed, c.key.seed);
+        EXPECT_TRUE(TurnsIntoKnownText(found, texts[found.knownText]));
+        for (std::size_t i = 0; i < ScheduleLength; ++i) {
+            if (found.schedule[i] != UnknownDigit) {
+                EXPECT_EQ(found.schedule[i], c.key.RoundSchedule[i]) << "class " << i;
+            }
+        }
     }
 }
 

@@ -161,7 +161,9 @@ TEST(RenderKeyFacts, DefaultKeyInJsonAndText) {
     }
     EXPECT_EQ(cycled + json["permutationFixedBits"].array.size(), 64u);
     const std::string text = RenderKeyFacts(facts, OutputFormat::Text);
-    EXPECT_NE(text.find("57 of the 256 byte values map to themselves"), std::string::npos);
+    EXPECT_NE(text.find("57 of the 256 byte values (in hex) map to themselves:\n  02 0c 0d "),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("5: 10"), std::string::npos);
 }
 

@@ -240,6 +240,27 @@ TEST_F(CrackTest, WriteSettingsMakesANewFileThatDecryptReads) {
         << existing.err;
     EXPECT_EQ(ReadFile(Path("existing.conf")), "keep");
 
+    // A place where no file can be made is refused before the search (no report is written),
+    // not after a search of a minute: over every seed, which a search would take that long for.
+    WriteFile(Path("a-file"), "x");
+    const struct {
+        const char* place;
+        const char* shown;
+    } places[] = {
+        {"missing/found.conf", "missing/found.conf: File not found"},
+        {"a-file/found.conf", "a-file/found.conf: Invalid filename"},
+        {"dangling.conf", "dangling.conf: exists already"},
+    };
+    std::filesystem::create_symlink("nowhere", Path("dangling.conf"));
+    for (const auto& p : places) {
+        SCOPED_TRACE(p.place);
+        const CliRun refused = Run({"crack", "--write-settings", p.place, "plain", "cipher"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_NE(refused.err.find(p.shown), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("nowhere")));
+
     // A fragment that leaves digits unknown writes nothing.
     WriteFile(Path("known"), plain.substr(0, 16));
     const CliRun partial = Run(

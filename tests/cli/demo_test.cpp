@@ -90,8 +90,9 @@ TEST_F(DemoTest, FailuresExitWithStatus1AndAMessage) {
         std::string err;
     };
     std::vector<Row> rows = {
-        {{{"demo", P("file")}}, "jiami-cli: " + P("file/xf.txt") + ": Invalid filename\n"},
-        {{{"demo", P("missing")}}, "jiami-cli: " + P("missing/xf.txt") + ": File not found\n"},
+        // The folder named as the folder, not as the first file in it.
+        {{{"demo", P("file")}}, "jiami-cli: " + P("file") + ": Invalid filename\n"},
+        {{{"demo", P("missing")}}, "jiami-cli: " + P("missing") + ": File not found\n"},
         // An empty DIR (an unset variable in a script) is no folder, not the working one.
         {{{"demo", ""}, {}, {}, {}, Path("cwd")}, "jiami-cli: '': File not found\n"},
     };

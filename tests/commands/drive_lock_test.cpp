@@ -157,10 +157,12 @@ TEST(DriveLock, TakesTurnsAndSaysWhenItWaits) {
 }
 
 // Where the lock folder goes without a usable XDG_RUNTIME_DIR, and the folders it refuses: in a
-// child with /tmp and /run of its own (fresh file systems in a mount namespace).
+// child with /tmp and /run of its own (fresh file systems in a mount namespace), HOME in /tmp.
+// Without a runtime folder it goes to the user's cache folder, which no other user may write in:
+// a /tmp/jiami-UID that another user made first stops nothing.
 TEST(DriveLockFile, FallsBackToAFolderOfTheUsersOwnAndRefusesAnyOther) {
     const std::string uid = std::to_string(::geteuid());
-    const std::string tmpFolder = "/tmp/jiami-" + uid;
+    const std::string cacheFolder = "/tmp/home/.cache/jiami";
     const std::string refused =
         ": not a folder of this user's own closed to others, so the drive folder's lock cannot "
         "be kept there";
@@ -169,7 +171,22 @@ TEST(DriveLockFile, FallsBackToAFolderOfTheUsersOwnAndRefusesAnyOther) {
         std::function<void()> prepare;
         std::string expected;  // the lock file's folder and its mode, or the error
     } rows[] = {
-        {"no runtime folder", [] {}, tmpFolder + " 700"},
+        {"no runtime folder", [] {}, cacheFolder + " 700"},
+        {"no runtime folder, /tmp/jiami-UID another user's",
+         [uid] {
+             const std::string taken = "/tmp/jiami-" + uid;
+             ::mkdir(taken.c_str(), 0777);
+             Check(::chown(taken.c_str(), 65534, 65534) == 0, "chown");
+         },
+         cacheFolder + " 700"},
+        {"no runtime folder, XDG_CACHE_HOME",
+         [] {
+             ::mkdir("/tmp/cache", 0700);
+             ::setenv("XDG_CACHE_HOME", "/tmp/cache", 1);
+         },
+         "/tmp/cache/jiami 700"},
+        {"no runtime folder, no ~/.cache yet",
+         [] { Check(::rmdir("/tmp/home/.cache") == 0, "rmdir"); }, cacheFolder + " 700"},
         {"XDG_RUNTIME_DIR of the user's own",
          [] {
              ::mkdir("/tmp/rt", 0700);
@@ -181,14 +198,14 @@ TEST(DriveLockFile, FallsBackToAFolderOfTheUsersOwnAndRefusesAnyOther) {
              ::mkdir("/tmp/rt", 0755);
              ::setenv("XDG_RUNTIME_DIR", "/tmp/rt", 1);
          },
-         tmpFolder + " 700"},
+         cacheFolder + " 700"},
         {"XDG_RUNTIME_DIR relative",
          [] {
              ::mkdir("/tmp/rt", 0700);
              Check(::chdir("/tmp") == 0, "chdir");
              ::setenv("XDG_RUNTIME_DIR", "rt", 1);
          },
-         tmpFolder + " 700"},
+         cacheFolder + " 700"},
         {"the session's runtime folder without XDG_RUNTIME_DIR",
          [uid] {
              ::mkdir("/run/user", 0755);
@@ -203,24 +220,23 @@ TEST(DriveLockFile, FallsBackToAFolderOfTheUsersOwnAndRefusesAnyOther) {
              ::setenv("XDG_RUNTIME_DIR", "/tmp/rt", 1);
          },
          "error: /tmp/rt/jiami" + refused},
-        {"the /tmp folder open to others",
-         [tmpFolder] {
-             ::mkdir(tmpFolder.c_str(), 0700);
-             ::chmod(tmpFolder.c_str(), 0777);
+        {"the cache's jiami folder open to others",
+         [cacheFolder] {
+             ::mkdir(cacheFolder.c_str(), 0700);
+             ::chmod(cacheFolder.c_str(), 0777);
          },
-         "error: " + tmpFolder + refused},
-        {"the /tmp folder another user's",
-         [tmpFolder] {
-             ::mkdir(tmpFolder.c_str(), 0700);
-             Check(::chown(tmpFolder.c_str(), 65534, 65534) == 0, "chown");
-         },
-         "error: " + tmpFolder + refused},
-        {"the /tmp folder a link to the user's own",
-         [tmpFolder] {
+         "error: " + cacheFolder + refused},
+        {"the cache folder another user may write in", [] { ::chmod("/tmp/home/.cache", 0777); },
+         "error: /tmp/home/.cache" + refused},
+        {"the cache folder another user's",
+         [] { Check(::chown("/tmp/home/.cache", 65534, 65534) == 0, "chown"); },
+         "error: /tmp/home/.cache" + refused},
+        {"the cache's jiami folder a link to the user's own",
+         [cacheFolder] {
              ::mkdir("/tmp/mine", 0700);
-             Check(::symlink("/tmp/mine", tmpFolder.c_str()) == 0, "symlink");
+             Check(::symlink("/tmp/mine", cacheFolder.c_str()) == 0, "symlink");
          },
-         "error: " + tmpFolder + refused},
+         "error: " + cacheFolder + refused},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -233,6 +249,10 @@ TEST(DriveLockFile, FallsBackToAFolderOfTheUsersOwnAndRefusesAnyOther) {
             },
             [&] {
                 ::unsetenv("XDG_RUNTIME_DIR");
+                ::unsetenv("XDG_CACHE_HOME");
+                ::mkdir("/tmp/home", 0700);
+                ::mkdir("/tmp/home/.cache", 0700);
+                ::setenv("HOME", "/tmp/home", 1);
                 ::mkdir("/tmp/drive", 0755);
                 row.prepare();
                 try {

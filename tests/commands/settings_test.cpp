@@ -278,5 +278,51 @@ TEST(Settings, DefaultPathFollowsXdgConfigHomeThenHome) {
     }
 }
 
+// A new settings file of a key: read back by the strict reader as that key, mode 0600, and
+// never written over a file or through a link; the place is checked by the same rules before.
+TEST(Settings, ANewSettingsFileIsWrittenOnlyWhereNoneIs) {
+    TempFolder folder;
+    const CipherKey key{4242, {2, 7, 1, 8, 2, 8, 1}};
+    const std::filesystem::path made = folder / "new.conf";
+    CheckNewSettingsPlace(made);
+    WriteNewSettings(made, key, "found");
+    const Settings read = ReadSettings(made, SettingsFile::Named);
+    EXPECT_EQ(read.key.seed, key.seed);
+    EXPECT_EQ(read.key.RoundSchedule, key.RoundSchedule);
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    WriteFile(folder / "existing.conf", "keep");
+    WriteFile(folder / "file", "x");
+    std::filesystem::create_symlink("target.conf", folder / "link.conf");
+    const struct {
+        const char* name;
+        std::string shown;
+    } refused[] = {
+        {"new.conf", "exists already"},         {"existing.conf", "exists already"},
+        {"link.conf", "exists already"},  // never through a link, even one that leads nowhere
+        {"missing/new.conf", "File not found"}, {"file/new.conf", "Invalid filename"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        for (int check = 0; check < 2; ++check) {
+            try {
+                if (check == 0) {
+                    CheckNewSettingsPlace(folder / r.name);
+                } else {
+                    WriteNewSettings(folder / r.name, key, "found");
+                }
+                ADD_FAILURE() << "not refused";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.Path(), folder / r.name);
+                EXPECT_EQ(e.Reason().find(r.shown), 0u) << e.what();
+            }
+        }
+    }
+    EXPECT_EQ(ReadFile(folder / "existing.conf"), "keep");
+    EXPECT_FALSE(std::filesystem::exists(folder / "target.conf"));
+}
+
 }  // namespace
 }  // namespace jiami::test

@@ -13,6 +13,7 @@
 #include "commands/errors.h"
 #include "commands/settings.h"
 #include "commands/text_buffer.h"
+#include "commands/visible_text.h"
 #include "fault_support.h"
 
 namespace jiami::faults {
@@ -216,8 +217,9 @@ TEST(OddNames, AsJiamiCliInAndOut) {
         const std::string missing = name + ".missing";
         const CliRun refused = RunCli({{"encrypt", "--", missing, "out"}, scratch.Path()});
         EXPECT_EQ(refused.status, 1);
-        // A name with a control character reaches the terminal quoted as ls quotes it.
-        const std::string shown = name == "new\nline" ? "'new'$'\\n''line.missing'" : missing;
+        // A name with a control character or bytes that are not UTF-8 reaches the terminal
+        // quoted as ls quotes it.
+        const std::string shown = QuotedName(missing);
         EXPECT_EQ(refused.err, "jiami-cli: " + shown + ": File not found\n");
     }
 }

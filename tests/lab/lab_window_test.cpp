@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -174,6 +175,7 @@ class LabWindowTest : public QObject {
     void shortcutsWorkFromAnyField_data();
     void shortcutsWorkFromAnyField();
     void screenReadersReadEveryFieldAndPicture();
+    void shortcutsBoxListsTheMenus();
     void specialFilesNeverHoldTheWindow_data();
     void specialFilesNeverHoldTheWindow();
     void exportOntoAFullDiskLeavesTheOldFile();
@@ -1126,6 +1128,25 @@ void LabWindowTest::screenReadersReadEveryFieldAndPicture() {
                  .match(entry)
                  .hasMatch(),
              qPrintable(entry));
+}
+
+// 键盘快捷键 lists every action of the menus that has a shortcut, with it.
+void LabWindowTest::shortcutsBoxListsTheMenus() {
+    Lab lab(CipherKey{});
+    LabWindow& window = lab.Open();
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            shown = box->text();
+            box->close();
+        }
+    });
+    window.findChild<QAction*>(QStringLiteral("shortcutsAction"))->trigger();
+    for (const char* expected :
+         {"Ctrl+O", "Ctrl+E", "Ctrl+Shift+C", "Ctrl+Q", "Ctrl+8", "Ctrl+Tab", "Ctrl+Shift+Tab",
+          "F1", "Copy the trace", "破解 Attack", "Next view"}) {
+        QVERIFY2(shown.contains(QString::fromUtf8(expected)), expected);
+    }
 }
 
 void LabWindowTest::specialFilesNeverHoldTheWindow_data() {

@@ -25,7 +25,34 @@ class ErrorDisplayTest : public QObject {
     void showsWhatLeavesAHandler_data();
     void showsWhatLeavesAHandler();
     void theErrorBoxShowsFileNamesAsTheyAre();
+    void theErrorBoxShowsNothingThatHidesOrTurnsText();
 };
+
+namespace {
+
+// What the error box shows of `message`, and in what format; the box is closed once it is up.
+std::pair<QString, Qt::TextFormat> ShownInBox(const QString& message) {
+    QString shown;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr) {
+            return;
+        }
+        closer.stop();
+        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            shown = label->text();
+            format = label->textFormat();
+        }
+        box->close();
+    });
+    closer.start(10);
+    jiami::MessageBoxErrorDisplay().ShowError(nullptr, message);
+    return {shown, format};
+}
+
+}  // namespace
 
 void ErrorDisplayTest::showsWhatLeavesAHandler_data() {
     QTest::addColumn<Thrower>("body");
@@ -50,6 +77,18 @@ void ErrorDisplayTest::showsWhatLeavesAHandler_data() {
     QTest::newRow("a control character elsewhere")
         << Thrower([] { throw std::runtime_error("line\none\r"); })
         << QStringList{"line\\none\\r."};
+    // Nor what turns the text around it (U+202E shows "abc<RLO>gnp.exe" as "abcexe.png"), what
+    // shows as nothing, or bytes that are not UTF-8.
+    QTest::newRow("the error's file with a right-to-left override") << Thrower([] {
+        throw jiami::IoError(ENOENT, "/tmp/abc\u202egnp.exe",
+                             "Cannot open file \"/tmp/abc\u202egnp.exe\". Gone");
+    }) << QStringList{"Cannot open file \"'/tmp/abc'$'\\342\\200\\256''gnp.exe'\". Gone."};
+    QTest::newRow("a zero-width space elsewhere")
+        << Thrower([] { throw std::runtime_error("pay\u200bpal"); })
+        << QStringList{"pay\\342\\200\\213pal."};
+    QTest::newRow("a file name that is not UTF-8") << Thrower([] {
+        throw jiami::IoError(ENOENT, "/tmp/\xd6\xd0", "Cannot open file \"/tmp/\xd6\xd0\". Gone");
+    }) << QStringList{"Cannot open file \"'/tmp/'$'\\326\\320'\". Gone."};
     QTest::newRow("anything else") << Thrower([] { throw 42; }) << QStringList{"Unknown error."};
 }
 
@@ -67,26 +106,17 @@ void ErrorDisplayTest::theErrorBoxShowsFileNamesAsTheyAre() {
     const QString message =
         QStringLiteral("Cannot open file \"/tmp/<b>notes</b><img src=x>.txt\". File not found.");
     QVERIFY(Qt::mightBeRichText(message));  // what a box left to guess would take for HTML
-    QString shown;
-    Qt::TextFormat format = Qt::AutoText;
-    // Reads and closes the modal box once it is up.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        closer.stop();
-        if (const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-            shown = label->text();
-            format = label->textFormat();
-        }
-        box->close();
-    });
-    closer.start(10);
-    jiami::MessageBoxErrorDisplay().ShowError(nullptr, message);
+    const auto [shown, format] = ShownInBox(message);
     QCOMPARE(shown, message);
     QCOMPARE(format, Qt::PlainText);
+}
+
+// The box itself, which the lab's errors reach too, shows the escapes of a message that did not
+// come through the central handler.
+void ErrorDisplayTest::theErrorBoxShowsNothingThatHidesOrTurnsText() {
+    const auto [shown, format] =
+        ShownInBox(QStringLiteral("/tmp/abc\u202egnp.exe: File not found"));
+    QCOMPARE(shown, QStringLiteral("/tmp/abc\\342\\200\\256gnp.exe: File not found"));
 }
 
 QTEST_MAIN(ErrorDisplayTest)

@@ -131,6 +131,9 @@ struct KeySearchResult {
     SeedRange seeds;                     // the range asked for
     SeedOrder order = SeedOrder::Value;  // and its order
     std::uint64_t seedsSearched = 0;     // all of the range, unless cancelled
+    // The seeds that met a known block they were tried on, and so were checked on every
+    // known block of the guesses it serves: how well the blocks tried filter.
+    std::uint64_t seedsChecked = 0;
     // Every seed from seeds.first up to this one (excluded) was searched; after a cancel the
     // rest of the range is what is left to search.
     std::uint64_t searchedUpTo = 0;
@@ -138,7 +141,7 @@ struct KeySearchResult {
     double seconds = 0;
     unsigned threads = 0;
     BulkPath path = BulkPath::Portable;
-    // The known blocks every seed was tried on, one or more of each guess: (guess, block index).
+    // The known blocks every seed was tried on, one of each guess: (guess, block index).
     std::vector<std::pair<std::size_t, std::uint64_t>> probes;
 
     double SeedsPerSecond() const noexcept;

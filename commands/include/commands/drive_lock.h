@@ -9,9 +9,10 @@
 // where XDG_RUNTIME_DIR is an absolute path to a folder of this user's with no access for
 // others; otherwise /run/user/UID/jiami (the runtime folder a login session gets, so that a
 // shell without the variable still meets the desktop's programs), where that folder is the
-// user's own likewise; otherwise /tmp/jiami-UID. The "jiami" folder (or /tmp/jiami-UID) is made
-// with mode 0700 and used only while it is a folder of this user's with no access for others;
-// the lock file is mode 0600.
+// user's own likewise; otherwise $XDG_CACHE_HOME/jiami (~/.cache/jiami), in a cache folder of
+// the user's that no one else may write in, so that no other user can make the lock folder
+// first (as anyone could in /tmp). The "jiami" folder is made with mode 0700 and used only while
+// it is a folder of this user's with no access for others; the lock file is mode 0600.
 #pragma once
 
 #include <filesystem>
@@ -23,7 +24,8 @@ namespace jiami {
 
 // The file whose lock stands for the drive folder's: in the folder above, made when missing.
 // Nothing when the drive folder cannot be found (the command that follows reports that
-// folder's own error). Raises Error naming the lock folder when that folder is another user's
+// folder's own error). Raises Error naming the lock folder once ("FOLDER: not a folder of this
+// user's own ...") when that folder, or the cache folder it would be made in, is another user's
 // or open to others.
 std::optional<std::filesystem::path> DriveLockFile(const std::filesystem::path& drive);
 

@@ -11,7 +11,8 @@ class QWidget;
 namespace jiami {
 
 // The error icon, `title` as caption, `message` as plain text (a file name in it may look like
-// HTML and is shown as it is), one OK button; returns when the user closes it.
+// HTML and is shown as it is) with its control, bidirectional and zero-width characters shown
+// as escapes (VisibleMessage), one OK button; returns when the user closes it.
 void ShowErrorBox(QWidget* parent, const QString& title, const QString& message);
 
 // What went wrong with `file`: "<file>: <reason>", the file named once even when the error's

@@ -80,7 +80,6 @@ class LabSession : public QObject {
 
   signals:
     void KeyChanged();        // followed by TraceChanged
-    void FileChanged();       // another file chosen; followed by TraceChanged
     void TraceChanged();      // a new trace: the block, the index, the direction or the key
     void SelectionChanged();  // another bit chosen, or none; the grids' lights changed
     void StepChanged();
