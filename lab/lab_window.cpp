@@ -54,7 +54,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     leftColumn_->addWidget(new KeyPanel(*session_));
     leftColumn_->addStretch();
     // The column keeps its width whatever its texts say: they wrap.
-    left->setFixedWidth(std::min(380, fontMetrics().averageCharWidth() * 48));
+    left->setFixedWidth(std::min(380, fontMetrics().averageCharWidth() * 52));
     splitter->addWidget(left);
     views_ = new QTabWidget;
     views_->setObjectName(QStringLiteral("views"));
@@ -122,7 +122,13 @@ void LabWindow::RestoreState() {
     if (width() > most.width() || height() > most.height()) {
         resize(std::min(width(), most.width()), std::min(height(), most.height()));
     }
-    const int tab = state.value(QStringLiteral("window/view"), 0).toInt();
+    // The view by its id, so that a view added later moves no other; a number from an older
+    // file is the tab's place.
+    const QVariant view = state.value(QStringLiteral("window/view"));
+    int tab = ViewNamed(view.toString());
+    if (tab < 0) {
+        tab = view.toInt();
+    }
     if (tab > 0 && tab < views_->count()) {
         views_->setCurrentIndex(tab);
     }
@@ -132,7 +138,8 @@ void LabWindow::SaveState() const {
     QString warning;
     if (!WriteLabState(LabStatePath(),
                        {{QStringLiteral("window/geometry"), saveGeometry()},
-                        {QStringLiteral("window/view"), views_->currentIndex()}},
+                        {QStringLiteral("window/view"),
+                         viewTabs_[static_cast<std::size_t>(views_->currentIndex())].id}},
                        warning)) {
         qWarning("jiami-lab: %s", qUtf8Printable(warning));
     }

@@ -830,10 +830,19 @@ void LabWindowTest::windowStateIsRestored() {
     QVERIFY(state.find("2718281") == std::string::npos);
     QCOMPARE(test::ReadFile(lab.SettingsFile()), lab.SettingsText());
 
+    // The view by its id, which a view added later leaves as it is.
+    QVERIFY(state.find("view=permutation") != std::string::npos);
+
     LabWindow& window = lab.Open();
     QCOMPARE(window.geometry(), QRect(40, 60, 1100, 700));
     QCOMPARE(lab.Find<QTabWidget>(QStringLiteral("views"))->currentIndex(), 2);
     QVERIFY(lab.Find<QTabWidget>(QStringLiteral("views"))->currentWidget()->findChild<LabView*>());
+
+    // An older file names the view by its place.
+    lab.Close();
+    test::WriteFile(lab.StateFile(), "[window]\nview=4\n");
+    lab.Open();
+    QCOMPARE(lab.Find<QTabWidget>(QStringLiteral("views"))->currentIndex(), 4);
 }
 
 // Run on a 1280x1024 screen at 96 and at 192 dots per inch: the window, frame and all, fits
