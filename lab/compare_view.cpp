@@ -115,6 +115,13 @@ CompareView::CompareView(LabSession& session, QWidget* parent) : LabView(session
     RefreshOn(&LabSession::TraceChanged);
 }
 
+// B as it first is: A's bytes at A's index under the session key.
+void CompareView::ResetChoices() {
+    blockB_->clear();
+    sameIndex_->setChecked(true);
+    otherKey_->setChecked(false);
+}
+
 // Only A's input grid takes clicks: B is A with that bit flipped (or B's own bytes so far).
 void CompareView::FlipBitOfB(int state, int bit) {
     if (state != 0 || comparison_.steps.empty()) {

@@ -163,6 +163,7 @@ class LabLearnerTest : public QObject {
     void everyTourStepReadsWhole();
     void litBitsStayReadable_data();
     void litBitsStayReadable();
+    void tourStepsStartAfresh();
 };
 
 void LabLearnerTest::typingALongIndexKeepsTheWindow_data() {
@@ -400,6 +401,48 @@ void LabLearnerTest::litBitsStayReadable() {
         QCOMPARE(image.pixel(cell.center()), shade.rgb());
         const QPoint edge(cell.left() + 1, cell.center().y());  // inside the cell's line
         QVERIFY2(image.pixel(edge) == (bit < 2 ? mark : shade).rgb(), qPrintable(row));
+    }
+}
+
+// A tour step sets what its question depends on and nothing from before stays: the chosen bit,
+// the avalanche's Many blocks page, compare's own B, a view scrolled down. Its text gives the
+// round counts of the key in use (here every block gets 4 rounds).
+void LabLearnerTest::tourStepsStartAfresh() {
+    Lab lab(Key(7, "3333333"));
+    LabWindow& window = lab.Open();
+    Settle(window, QSize(1280, 800));
+    // What a learner did before opening the tour.
+    lab.ShowView(QStringLiteral("avalanche"));
+    lab.Find<QTabWidget>(QStringLiteral("avalancheTabs"))->setCurrentIndex(1);
+    lab.ShowView(QStringLiteral("compare"));
+    auto* blockB = lab.Find<QLineEdit>(QStringLiteral("compareBlock"));
+    blockB->setText(QStringLiteral("0011223344556677"));
+    window.findChild<BitGridWidget*>(QStringLiteral("stripGrid3"))->BitClicked(9);
+    QCOMPARE(window.Session().SelectedState(), 3);
+
+    window.ToggleTour();
+    auto* next = lab.Find<QPushButton>(QStringLiteral("tourNext"));
+    auto* explanation = lab.Find<QLabel>(QStringLiteral("tourExplanation"));
+    for (int step = 1; step <= 7; ++step) {
+        Settle(window, QSize());
+        const QString row = QStringLiteral("step %1").arg(step);
+        QVERIFY2(window.Session().SelectedState() == -1, qPrintable(row));
+        QVERIFY2(!explanation->text().contains(u'{'), qPrintable(explanation->text()));
+        QCOMPARE(ViewArea(lab)->verticalScrollBar()->value(), 0);
+        if (step == 5) {
+            QVERIFY2(explanation->text().contains(QStringLiteral("block 5 gets 4 rounds")),
+                     qPrintable(explanation->text()));
+        } else if (step == 6) {
+            QCOMPARE(lab.Find<QTabWidget>(QStringLiteral("avalancheTabs"))->currentIndex(), 0);
+            QVERIFY2(explanation->text().contains(QStringLiteral("get 4, 4 and 4 rounds")),
+                     qPrintable(explanation->text()));
+        } else if (step == 7) {
+            QVERIFY(blockB->text().isEmpty());
+        }
+        // Scrolled down and a bit chosen, as a learner answering the step would.
+        ViewArea(lab)->verticalScrollBar()->setValue(ViewArea(lab)->verticalScrollBar()->maximum());
+        window.findChild<BitGridWidget*>(QStringLiteral("stripGrid1"))->BitClicked(2);
+        QTest::mouseClick(next, Qt::LeftButton);
     }
 }
 
