@@ -113,9 +113,12 @@ const Option AllOptions[] = {
     {0, "text", "TEXT",
      "the block as up to 8 bytes of GBK text, padded with\n"
      "spaces, instead of BLOCK; typed in the locale's\n"
-     "character set",
+     "character set. crack --text CIPHER: CIPHER's plaintext\n"
+     "is only known to be text (GBK, UTF-8 or ASCII)",
      [](Arguments& a, const std::string& v) { a.text = v; }},
-    {'n', "samples", "N", "random blocks to flip a bit in (default: 1000000)",
+    {'n', "samples", "N",
+     "random blocks to flip a bit in, or pairs to encrypt for\n"
+     "differential (default: 1000000)",
      [](Arguments& a, const std::string& v) { a.samples = WholeNumber(v, 1, MaxSamples); }},
     {'m', "mode", "MODE",
      "encrypt FILE first, in MODE: position (jiami's own),\n"
@@ -130,11 +133,15 @@ const Option AllOptions[] = {
      }},
     {'r', "rounds", "R",
      "the round count, 1 to 10 (default: 4), of avalanche's\n"
-     "strict avalanche matrix, or of every block in patterns\n"
-     "--mode fixed",
+     "strict avalanche matrix, of every block in patterns\n"
+     "--mode fixed, or of differential's walk",
      [](Arguments& a, const std::string& v) {
          a.rounds = static_cast<int>(WholeNumber(v, 1, MaxRoundCount));
      }},
+    {0, "ddt", "", "the S-box's difference table and its uniformity",
+     [](Arguments& a, const std::string&) { a.ddt = true; }},
+    {0, "lat", "", "the S-box's linear table and its largest bias",
+     [](Arguments& a, const std::string&) { a.lat = true; }},
     {0, "json", "", "write one JSON object for programs instead of text",
      [](Arguments& a, const std::string&) { a.json = true; }},
     {0, "demo", "",
@@ -144,6 +151,18 @@ const Option AllOptions[] = {
      [](Arguments& a, const std::string&) { a.demo = true; }},
     {'o', "offset", "BLOCK", "the block of CIPHER where KNOWN starts (default: 0)",
      [](Arguments& a, const std::string& v) { a.offset = WholeNumber(v, 0, UINT64_MAX); }},
+    {0, "at", "BYTE",
+     "the byte of CIPHER where KNOWN starts, anywhere in a\n"
+     "block (instead of --offset)",
+     [](Arguments& a, const std::string& v) { a.at = WholeNumber(v, 0, UINT64_MAX); }},
+    {0, "tables", "",
+     "read S, P and the round schedule off chosen plaintext\n"
+     "(crack --tables CHOSEN CIPHER), without the seed",
+     [](Arguments& a, const std::string&) { a.tables = true; }},
+    {0, "print-chosen", "",
+     "with --tables: write the chosen plaintext to encrypt,\n"
+     "to standard output (not a terminal)",
+     [](Arguments& a, const std::string&) { a.printChosen = true; }},
     {0, "seeds", "FROM-TO", "search only seeds FROM to TO, both included",
      [](Arguments& a, const std::string& v) { a.seeds = SeedSpan(v); }},
     {0, "positions", "FROM-TO",

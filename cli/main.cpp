@@ -24,6 +24,7 @@
 #include "cli/analysis_commands.h"
 #include "cli/arguments.h"
 #include "cli/crack.h"
+#include "cli/cryptanalysis_commands.h"
 #include "cli/demo.h"
 #include "cli/help.h"
 #include "cli/inspect_commands.h"
@@ -56,6 +57,8 @@ void RunPatternsCommand(const Arguments& a);
 void RunSboxCommand(const Arguments& a);
 void RunCompareCommand(const Arguments& a);
 void RunMirrorCommand(const Arguments& a);
+void RunDifferentialCommand(const Arguments& a);
+void RunWeaknessesCommand(const Arguments& a);
 void RunCrackCommand(const Arguments& a);
 
 // The commands, in the order of the help. A new command is a row here, its routine declared
@@ -155,13 +158,17 @@ const std::vector<Command> Commands = {
      "the key's S-box and bit permutation",
      "Shows the S-box of the settings' key and its inverse as 16x16 tables (row and\n"
      "column the value's two hex digits), the bit permutation both ways (output bit\n"
-     "j takes input bit permutation[j]) and the S-box's fixed points. The seed\n"
-     "itself is never shown.",
+     "j takes input bit permutation[j]) and the S-box's fixed points. With --ddt,\n"
+     "its difference table instead (ddt[a][b]: the x with S(x) xor S(x xor a) = b)\n"
+     "and its differential uniformity; with --lat, its linear table (lat[a][b]: the\n"
+     "x with parity(a & x) = parity(b & S(x)), less 128) and its largest bias; each\n"
+     "beside the same figure over 1000 random permutations and 1000 other keys'\n"
+     "S-boxes (the whole tables with --json). The seed itself is never shown.",
      {},
      0,
-     {"json", "settings"},
+     {"ddt", "lat", "json", "settings"},
      RunSboxCommand,
-     {"$ jiami-cli sbox", "$ jiami-cli sbox --json"}},
+     {"$ jiami-cli sbox", "$ jiami-cli sbox --json", "$ jiami-cli sbox --ddt --lat"}},
     {"compare",
      "two blocks traced side by side",
      "Traces BLOCK and BLOCK2 (16 hex digits each, byte 0 first; BLOCK2 defaults to\n"
@@ -185,6 +192,32 @@ const std::vector<Command> Commands = {
      {"index", "text", "json", "settings"},
      RunMirrorCommand,
      {"$ jiami-cli mirror", "$ jiami-cli mirror --index 2 --text jiami"}},
+    {"differential",
+     "a difference followed through the rounds",
+     "Follows DIFF, an input difference (16 hex digits, byte 0 first, the XOR of two\n"
+     "blocks; default: the single-column difference likeliest to pass the S-box)\n"
+     "through R rounds of the settings' key: each column's difference before and\n"
+     "after S with its count in the difference table, through P to the next round,\n"
+     "the likeliest trail a search finds and its probability per round count. Then\n"
+     "encrypts N pairs of random blocks (the same in every run) with 1 to R rounds\n"
+     "and shows the share that follow the trail, measured against predicted.",
+     {"DIFF"},
+     0,
+     {"rounds", "samples", "json", "settings"},
+     RunDifferentialCommand,
+     {"$ jiami-cli differential", "$ jiami-cli differential --rounds 3 0100000000000000"}},
+    {"weaknesses",
+     "why the cipher falls, with the key's figures",
+     "Shows each weakness of the cipher with its figure for the settings' key: the\n"
+     "blocks of one round (a bare substitution; with S[00] = 00 a run of spaces or\n"
+     "NULs passes unchanged), no key mixing (the invariant block, the fixed bits),\n"
+     "why position-dependent round counts do not help (each is the start of ten),\n"
+     "and the S-box's quality against random permutations.",
+     {},
+     0,
+     {"json", "settings"},
+     RunWeaknessesCommand,
+     {"$ jiami-cli weaknesses", "$ jiami-cli weaknesses --json"}},
     {"crack",
      "find the key of CIPHER from known plaintext",
      "Searches the seeds for every key that turns the known plaintext into CIPHER,\n"
@@ -192,17 +225,27 @@ const std::vector<Command> Commands = {
      "block decides (? for one none does). KNOWN is plaintext from block BLOCK of\n"
      "CIPHER on (its first 4096 bytes are used; 8 at least); with --demo the known\n"
      "plaintext is the desktop program's demonstration text at CIPHER's end, as in\n"
-     "any yf.txt it wrote. Ctrl-C stops the search and prints the command that\n"
-     "searches the rest. Exit status 0 when a key fits, 1 when none does. The key is\n"
-     "not read from the settings; what crack prints is what it found in the files\n"
-     "given.",
+     "any yf.txt it wrote; --at BYTE places KNOWN at any byte. With --text CIPHER\n"
+     "nothing of the plaintext is known but that it is text (GBK, UTF-8 or ASCII):\n"
+     "each seed is scored on how its decryption reads, and the best keys are\n"
+     "ranked. With --tables, no seed is searched: --print-chosen writes chosen\n"
+     "plaintext to encrypt (with encrypt, or typed into the window), and --tables\n"
+     "CHOSEN CIPHER reads the S-box, the bit permutation and the schedule off it and\n"
+     "its ciphertext, which needs a class of one round and one of two. Ctrl-C stops\n"
+     "a search and prints the command that searches the rest. Exit status 0 when a\n"
+     "key fits (or the tables were read whole), 1 when none does. The key is not\n"
+     "read from the settings; what crack prints is what it found in the files given.",
      {"KNOWN", "CIPHER"},
-     1,
-     {"demo", "offset", "seeds", "positions", "part", "write-settings", "json", "quiet", "threads"},
+     0,
+     {"demo", "offset", "seeds", "positions", "part", "write-settings", "json", "quiet", "threads",
+      "at", "text", "tables", "print-chosen"},
      RunCrackCommand,
      {"$ jiami-cli crack --demo yf.txt", "$ jiami-cli crack --offset 4 known.txt cipher.bin",
-      "$ jiami-cli crack --part 1/4 --write-settings found.conf --demo yf.txt"},
-     {"--demo CIPHER", "KNOWN CIPHER"}},
+      "$ jiami-cli crack --part 1/4 --write-settings found.conf --demo yf.txt",
+      "$ jiami-cli crack --text yf.txt", "$ jiami-cli crack --tables --print-chosen > chosen.bin",
+      "$ jiami-cli crack --tables chosen.bin chosen.yf"},
+     {"--demo CIPHER", "KNOWN CIPHER", "--text CIPHER", "--tables --print-chosen",
+      "--tables CHOSEN CIPHER"}},
 };
 
 // Both regular files, and the same one: writing OUT would replace the input being read.
@@ -396,7 +439,44 @@ void RunPatternsCommand(const Arguments& a) {
 void RunSboxCommand(const Arguments& a) {
     const auto key = SettingsKey(a);
     jiami::StandardOutput out;
+    if (a.ddt || a.lat) {
+        out.Write(
+            jiami::RenderSboxTables(jiami::KeyByteSubstitution(*key), a.ddt, a.lat, Format(a)));
+        return;
+    }
     out.Write(jiami::RenderKeyTables(jiami::ReadKeyTableListing(*key), Format(a)));
+}
+
+void RunWeaknessesCommand(const Arguments& a) {
+    const auto key = SettingsKey(a);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderWeaknesses(jiami::MeasureWeaknesses(*key), Format(a)));
+}
+
+void RunDifferentialCommand(const Arguments& a) {
+    constexpr std::uint64_t MaxPairs = std::uint64_t{1} << 24;
+    if (a.samples > MaxPairs) {
+        throw UsageError("differential encrypts at most " + std::to_string(MaxPairs) +
+                         " pairs (--samples)");
+    }
+    std::optional<std::uint64_t> difference;
+    if (!a.operands.empty()) {
+        const std::optional<jiami::Block> block = jiami::ParseBlockHex(a.operands[0]);
+        if (!block || jiami::BlockWord(*block) == 0) {
+            throw UsageError("DIFF must be 16 hex digits (byte 0 first), not all 0, not " +
+                             jiami::Quoted(a.operands[0]));
+        }
+        difference = jiami::BlockWord(*block);
+    }
+    const auto key = SettingsKey(a);
+    if (!difference) {
+        difference = jiami::LikeliestColumnDifference(
+            jiami::DifferenceTable(jiami::KeyByteSubstitution(*key)));
+    }
+    const jiami::DifferentialWalk walk = jiami::WalkDifference(
+        *key, *difference, a.rounds.value_or(jiami::DefaultRounds), a.samples);
+    jiami::StandardOutput out;
+    out.Write(jiami::RenderDifferentialWalk(walk, Format(a)));
 }
 
 jiami::Block CompareInput(const std::string& hex, const char* name) {

@@ -4,9 +4,10 @@
 
 _jiami_cli() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="encrypt decrypt demo trace avalanche key patterns sbox compare mirror crack"
+    local commands="encrypt decrypt demo trace avalanche key patterns sbox compare mirror differential
+                    weaknesses crack"
     local valued="-s --settings -t --threads -i --index --text -n --samples -r --rounds
-                  -o --offset --seeds --positions --part --write-settings --index2 --settings2 -m --mode"
+                  -o --offset --at --seeds --positions --part --write-settings --index2 --settings2 -m --mode"
     local command="" i w
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
@@ -18,6 +19,16 @@ _jiami_cli() {
     done
 
     case $prev in
+        --text)
+            # crack --text names CIPHER; trace's and mirror's take text typed in
+            if [[ $command == crack ]]; then
+                compopt -o filenames
+                mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            else
+                COMPREPLY=()
+            fi
+            return
+            ;;
         -s | --settings | --write-settings | --settings2)
             compopt -o filenames
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -31,7 +42,7 @@ _jiami_cli() {
             mapfile -t COMPREPLY < <(compgen -W "position fixed chained" -- "$cur")
             return
             ;;
-        -t | --threads | -i | --index | --index2 | --text | -n | --samples | -o | --offset | \
+        -t | --threads | -i | --index | --index2 | -n | --samples | -o | --offset | --at | \
             --seeds | --positions | --part)
             COMPREPLY=()
             return
@@ -45,16 +56,18 @@ _jiami_cli() {
         demo) options="-s --settings" ;;
         trace) options="-d --decrypt -i --index --text --json -s --settings" ;;
         avalanche) options="-n --samples -r --rounds -t --threads --json -s --settings" ;;
-        key | sbox) options="--json -s --settings" ;;
+        key | weaknesses) options="--json -s --settings" ;;
+        sbox) options="--ddt --lat --json -s --settings" ;;
+        differential) options="-r --rounds -n --samples --json -s --settings" ;;
         patterns) options="-m --mode -r --rounds -t --threads --json -s --settings" ;;
         compare) options="-d --decrypt -i --index --index2 --settings2 --json -s --settings" ;;
         mirror) options="-i --index --text --json -s --settings" ;;
-        crack) options="--demo -o --offset --seeds --positions --part --write-settings --json -q --quiet
-                        -t --threads" ;;
+        crack) options="--demo -o --offset --at --text --tables --print-chosen --seeds --positions --part
+                        --write-settings --json -q --quiet -t --threads" ;;
         *) options="-p --pad -f --force -q --quiet -t --threads -s --settings
                     -d --decrypt -i --index --text --json -n --samples -r --rounds
                     --index2 --settings2 -m --mode --demo -o --offset --seeds --positions --part
-                    --write-settings" ;;
+                    --write-settings --at --tables --print-chosen --ddt --lat" ;;
     esac
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$options -h --help -V --version" -- "$cur")

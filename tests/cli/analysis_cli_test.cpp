@@ -87,10 +87,10 @@ TEST_F(AnalysisCliTest, EachCommandHasItsOwnHelp) {
         {"crack",
          "Usage: jiami-cli crack [-o BLOCK] [--seeds FROM-TO] [--positions FROM-TO]\n"
          "                       [--part K/N] [--write-settings FILE] [--json] [-q] [-t N]\n"
-         "                       --demo CIPHER\n"
+         "                       [--at BYTE] --demo CIPHER\n"
          "  or:  jiami-cli crack [-o BLOCK] [--seeds FROM-TO] [--positions FROM-TO]\n"
          "                       [--part K/N] [--write-settings FILE] [--json] [-q] [-t N]\n"
-         "                       KNOWN CIPHER"},
+         "                       [--at BYTE] KNOWN CIPHER"},
     };
     for (const auto& [command, usage] : rows) {
         SCOPED_TRACE(command);

@@ -77,6 +77,11 @@ struct Arguments {
     std::optional<SeedRange> positions;  // crack: the seeds at positions FROM-TO
     std::optional<SeedPart> part;        // crack: part K of N of those
     std::optional<std::filesystem::path> writeSettings;
+    std::optional<std::uint64_t> at;  // crack: the byte of CIPHER where KNOWN starts
+    bool ddt = false;                 // sbox: the difference table
+    bool lat = false;                 // sbox: the linear table
+    bool tables = false;              // crack: read the tables off chosen plaintext
+    bool printChosen = false;         // crack --tables: write that chosen plaintext
     std::vector<std::string> operands;
 };
 

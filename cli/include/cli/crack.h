@@ -4,8 +4,10 @@
 // the settings' key is never read.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,5 +55,11 @@ std::string RenderCrack(const CrackReport& report, OutputFormat format);
 // SIGTERM stops the search at once: the report says how far it got and how to go on, and the
 // signal then ends the process.
 void RunCrack(const Arguments& a, Writer& out);
+
+// Runs `search` while SIGINT and SIGTERM set the flag it is given instead of ending the
+// process; once the search has reported, EndIfStopped writes `line` to standard error and ends
+// the process by the signal that stopped it, if one did.
+void RunStoppable(const std::function<void(const std::atomic<bool>& stop)>& search);
+void EndIfStopped(const std::string& line);
 
 }  // namespace jiami
