@@ -56,6 +56,58 @@ struct Counts {
     }
 };
 
+// The bits that differ between the outputs of each original (the first `count` blocks of
+// `out`) and its flipped twin (the next `count`), after round count r + 1.
+inline __attribute__((always_inline)) void CountDifferencesBody(const std::uint8_t* out,
+                                                                std::size_t count,
+                                                                std::uint64_t first, std::size_t r,
+                                                                bool sac, Counts& counts) {
+    for (std::size_t k = 0; k < count; ++k) {
+        std::uint64_t difference = LoadLittleEndian64(&out[k * BlockSize]) ^
+                                   LoadLittleEndian64(&out[(count + k) * BlockSize]);
+        const int changed = std::popcount(difference);
+        counts.changedBits[r] += static_cast<std::uint64_t>(changed);
+        ++counts.histogram[r][static_cast<std::size_t>(changed)];
+        if (sac) {
+            const auto i = static_cast<std::size_t>(AvalancheSampleBit(first + k));
+            ++counts.sacTrials[i];
+            for (; difference != 0; difference &= difference - 1) {
+                ++counts.sacFlips[i][static_cast<std::size_t>(std::countr_zero(difference))];
+            }
+        }
+    }
+}
+
+// The build targets baseline x86-64, whose std::popcount is a call into a software count;
+// where the processor has the popcnt instruction, a copy compiled for it counts instead.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("popcnt"))) void CountDifferencesPopcnt(const std::uint8_t* out,
+                                                              std::size_t count,
+                                                              std::uint64_t first, std::size_t r,
+                                                              bool sac, Counts& counts) {
+    CountDifferencesBody(out, count, first, r, sac, counts);
+}
+
+bool PopcntSupported() {
+    static const bool supported = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("popcnt");
+    }();
+    return supported;
+}
+#endif
+
+void CountDifferences(const std::uint8_t* out, std::size_t count, std::uint64_t first,
+                      std::size_t r, bool sac, Counts& counts) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (PopcntSupported()) {
+        CountDifferencesPopcnt(out, count, first, r, sac, counts);
+        return;
+    }
+#endif
+    CountDifferencesBody(out, count, first, r, sac, counts);
+}
+
 using RoundTables = std::array<std::shared_ptr<const KeyTables>, MaxRoundCount>;
 
 // Samples first .. first + count - 1 at every round count.
@@ -79,20 +131,7 @@ void MeasureBatch(const RoundTables& tables, const AvalancheOptions& options, st
         } else {
             DecryptBlocks(*tables[r], in.data(), out.data(), 2 * count, 0);
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            std::uint64_t difference = LoadLittleEndian64(&out[k * BlockSize]) ^
-                                       LoadLittleEndian64(&out[(count + k) * BlockSize]);
-            const int changed = std::popcount(difference);
-            counts.changedBits[r] += static_cast<std::uint64_t>(changed);
-            ++counts.histogram[r][static_cast<std::size_t>(changed)];
-            if (r == sac) {
-                const auto i = static_cast<std::size_t>(AvalancheSampleBit(first + k));
-                ++counts.sacTrials[i];
-                for (; difference != 0; difference &= difference - 1) {
-                    ++counts.sacFlips[i][static_cast<std::size_t>(std::countr_zero(difference))];
-                }
-            }
-        }
+        CountDifferences(out.data(), count, first, r, r == sac, counts);
     }
     counts.samples += count;
 }

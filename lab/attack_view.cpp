@@ -329,6 +329,7 @@ bool AttackView::UseFile(const std::filesystem::path& file) {
         source_->setCurrentIndex(FileSource);
         file_->show();
     }
+    ShowWhy();  // now naming the file
     return true;
 }
 
@@ -557,24 +558,60 @@ void AttackView::ShowKeyValues() {
     verdict_->setText(verdict.join(u' '));
 }
 
+// What the attacker knows, said of the plaintext the learner chose.
+QString AttackView::KnownText() const {
+    const bool demonstration = plaintext_ == DemonstrationPlaintext();
+    const QString file =
+        demonstration ? QString() : FromPath(ToPath(file_->Field()->text()).filename());
+    if (known_->currentIndex() == 0) {
+        const QString why = QStringLiteral(
+            "窗口的 加密 在每个明文末尾加上同一段示范文本, 约 100 字节, 覆盖全部 7 类 (the "
+            "window's 加密 ends every plaintext with the same demonstration text: about 100 "
+            "bytes, all seven classes)");
+        return demonstration
+                   ? QStringLiteral(
+                         "已知的明文 (the known plaintext): 明文是示范文本, 攻击者知道它的"
+                         "末尾: %1.")
+                         .arg(why)
+                   : QStringLiteral(
+                         "已知的明文 (the known plaintext): 假定你选的文件 %1 以示范文本"
+                         "结尾 (the file you chose, %1, is taken to end with the "
+                         "demonstration text): %2. 若它不是这样结尾, 搜索找不到密钥 (if "
+                         "it does not, the search finds no key).")
+                         .arg(file, why);
+    }
+    return demonstration ? QStringLiteral(
+                               "已知的明文 (the known plaintext): 示范文本的开头 56 字节, 每类一个"
+                               "分组 (the first 56 bytes of the demonstration text: one block of "
+                               "each of the seven classes).")
+                         : QStringLiteral(
+                               "已知的明文 (the known plaintext): 你选的文件 %1 的开头 56 字节, "
+                               "每类一个分组, 如同文件类型的文件头 (the first 56 bytes of the "
+                               "file you chose, %1: one block of each of the seven classes, as "
+                               "a file type's header gives them).")
+                               .arg(file);
+}
+
 // Why the cipher falls, with the numbers and the rate measured.
 void AttackView::ShowWhy() {
-    QString text = QStringLiteral(
-        "为什么能破解 Why it falls\n\n"
-        "密钥: 32 位种子 + 7 位数字 (the key: a 32-bit seed and seven digits) = 2^32 × 10^7 ≈ "
-        "4.3 × 10^16 个密钥 keys.\n\n"
-        "第 d 位数字只作用于序号 mod 7 = d 的分组 (digit d acts only on the blocks whose index "
-        "is d mod 7): 每个种子只试一次, 一次得到全部十种轮数, 然后每类试 10 个数字 (each seed is "
-        "tried once, all ten round counts in one pass, then ten digits per class): 2^32 个种子 "
-        "seeds + 70 次试验 trials ≈ 4.3 × 10^9.\n\n"
-        "种子按生成器自己的序列去试 (the seeds are tried in the generator's own order): 一个种子"
-        "的表来自它后面的 804 步, 往后两步的种子用其中的 802 步, 所以它的表只差四次交换, 不必从"
-        "头做 402 次 (a seed's tables come from the generator's next 804 steps; the seed two "
-        "steps on shares 802 of them, so its tables differ by four swaps instead of being made "
-        "from scratch with 402).\n\n"
-        "已知的明文 (the known plaintext): 窗口的 加密 在每个明文末尾加上同一段示范文本, 约 100 "
-        "字节, 覆盖全部 7 类 (the window's 加密 ends every plaintext with the same demonstration "
-        "text: about 100 bytes, all seven classes).\n\n");
+    QString text =
+        QStringLiteral(
+            "为什么能破解 Why it falls\n\n"
+            "密钥: 32 位种子 + 7 位数字 (the key: a 32-bit seed and seven digits) = 2^32 × 10^7 ≈ "
+            "4.3 × 10^16 个密钥 keys.\n\n"
+            "第 d 位数字只作用于序号 mod 7 = d 的分组 (digit d acts only on the blocks whose index "
+            "is d mod 7): 每个种子只试一次, 一次得到全部十种轮数, 然后每类试 10 个数字 (each seed "
+            "is "
+            "tried once, all ten round counts in one pass, then ten digits per class): 2^32 个种子 "
+            "seeds + 70 次试验 trials ≈ 4.3 × 10^9.\n\n"
+            "种子按生成器自己的序列去试 (the seeds are tried in the generator's own order): "
+            "一个种子"
+            "的表来自它后面的 804 步, 往后两步的种子用其中的 802 步, 所以它的表只差四次交换, 不必从"
+            "头做 402 次 (a seed's tables come from the generator's next 804 steps; the seed two "
+            "steps on shares 802 of them, so its tables differ by four swaps instead of being made "
+            "from scratch with 402).\n\n"
+            "%1\n\n")
+            .arg(KnownText());
     if (rate_ <= 0) {
         text += QStringLiteral(
             "测得的速度: 尚未测量, 请开始一次搜索 (the rate: not measured yet; start a search).");

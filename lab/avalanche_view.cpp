@@ -23,11 +23,11 @@ AvalancheView::AvalancheView(LabSession& session, QWidget* parent)
     setObjectName(QStringLiteral("avalancheView"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* tabs = new QTabWidget;
-    tabs->setObjectName(QStringLiteral("avalancheTabs"));
-    tabs->addTab(CreateOneBlockPage(), QStringLiteral("一个分组 One block"));
-    tabs->addTab(CreateManyBlocksPage(), QStringLiteral("多个分组 Many blocks"));
-    layout->addWidget(tabs);
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName(QStringLiteral("avalancheTabs"));
+    tabs_->addTab(CreateOneBlockPage(), QStringLiteral("一个分组 One block"));
+    tabs_->addTab(CreateManyBlocksPage(), QStringLiteral("多个分组 Many blocks"));
+    layout->addWidget(tabs_);
 
     // A failed measurement leaves no "measuring…" behind; the error itself goes to the window.
     connect(runner_, &BackgroundRunner::Failed, this, [this] {
@@ -109,6 +109,12 @@ QWidget* AvalancheView::CreateManyBlocksPage() {
 }
 
 // ---------------------------------------------------------------- one block
+
+// The one block's page, nothing flipped: a measurement made stays on its own page.
+void AvalancheView::ResetChoices() {
+    tabs_->setCurrentIndex(0);
+    FlipBit(-1);
+}
 
 void AvalancheView::FlipBit(int bit) {
     flipBit_ = bit;

@@ -87,6 +87,12 @@ QRect BitGridWidget::Geometry::ColumnValue(int column) const {
     return QRect(origin.x() + column * cell, origin.y() + 8 * cell + 2, cell, text);
 }
 
+// A quarter of the cell on each side (at least a pixel), so that about half the cell is left for
+// the bit: 2 of the 4 pixels inside the lines in the smallest strip.
+int BitGridWidget::LitRingWidth(int cell) {
+    return std::max(1, cell / 4);
+}
+
 QRect BitGridWidget::CellRect(int bit) const {
     return Layout().Cell(bit / 8, bit % 8);
 }
@@ -158,24 +164,25 @@ void BitGridWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-// The cells, lit bits as a coloured inner square that keeps the bit readable, the lines between
-// cells, the chosen bit's frame and the keyboard's cell.
+// The cells, a lit bit as a coloured ring around the bit's own shade, so that the bit stays
+// readable under the mark at every cell size; the lines between cells, the chosen bit's frame
+// and the keyboard's cell.
 void BitGridWidget::DrawCells(QPainter& painter, const Geometry& g) const {
     const LabPalette colours = LabPalette::Of(palette());
     const QColor lit = grid_.showDifference ? colours.difference : colours.dependency;
     painter.fillRect(QRect(g.origin, QSize(8 * g.cell, 8 * g.cell)), colours.clear);
-    const int m = std::max(1, g.cell / 6);
+    const int ring = LitRingWidth(g.cell);
     for (int bit = 0; bit < 64; ++bit) {
         const QRect r = g.Cell(bit / 8, bit % 8);
-        const bool set = grid_.Bit(bit / 8, bit % 8);
-        if (set) {
-            painter.fillRect(r, colours.set);
-        }
+        const QColor shade = grid_.Bit(bit / 8, bit % 8) ? colours.set : colours.clear;
         if ((grid_.lit >> bit) & 1) {
-            painter.fillRect(r.adjusted(m, m, -m, -m), lit);
-            if (set && g.cell >= 10) {
-                painter.fillRect(r.adjusted(3 * m, 3 * m, -3 * m, -3 * m), colours.set);
-            }
+            // Inside the lines between cells (at the cell's left and top), so that all of the
+            // ring shows.
+            const QRect inside = r.adjusted(1, 1, 0, 0);
+            painter.fillRect(inside, lit);
+            painter.fillRect(inside.adjusted(ring, ring, -ring, -ring), shade);
+        } else {
+            painter.fillRect(r, shade);
         }
     }
     QList<QLine> lines;

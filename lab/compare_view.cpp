@@ -46,7 +46,8 @@ std::vector<StateGrid> XorGrids(const BlockComparison& c) {
         StateGrid grid;
         grid.block = WordBlock(step.difference);
         grid.title = QStringLiteral("A ⊕ B: %1 位 bits").arg(step.differingBits);
-        grid.shortTitle = QStringLiteral("%1 ⊕ %2").arg(s).arg(step.differingBits);
+        // The step, then how many bits differ there: "1 ⊕ 5" would read as 1 XOR 5.
+        grid.shortTitle = QStringLiteral("%1: %2 位").arg(s).arg(step.differingBits);
         grid.lit = step.difference;
         grid.showDifference = true;
         grids.push_back(grid);
@@ -112,6 +113,13 @@ CompareView::CompareView(LabSession& session, QWidget* parent) : LabView(session
     connect(fieldsB_->Schedule(), &QLineEdit::editingFinished, this,
             &CompareView::SecondKeyChanged);
     RefreshOn(&LabSession::TraceChanged);
+}
+
+// B as it first is: A's bytes at A's index under the session key.
+void CompareView::ResetChoices() {
+    blockB_->clear();
+    sameIndex_->setChecked(true);
+    otherKey_->setChecked(false);
 }
 
 // Only A's input grid takes clicks: B is A with that bit flipped (or B's own bytes so far).

@@ -204,11 +204,11 @@ void ColourLegend::paintEvent(QPaintEvent*) {
                 break;
             case Dependency:
             case Difference: {
-                painter.fillRect(swatch, colours.clear);
-                const int m = std::max(1, text / 6);
-                painter.fillRect(swatch.adjusted(m, m, -m, -m), entry.swatch == Dependency
-                                                                    ? colours.dependency
-                                                                    : colours.difference);
+                // A ring around a 0 bit, as the grids mark a lit bit.
+                painter.fillRect(
+                    swatch, entry.swatch == Dependency ? colours.dependency : colours.difference);
+                const int m = BitGridWidget::LitRingWidth(text);
+                painter.fillRect(swatch.adjusted(m, m, -m, -m), colours.clear);
                 break;
             }
             case Chosen:

@@ -5,9 +5,12 @@
 #include <QBoxLayout>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include "lab/block_panel.h"
+#include "lab/lab_view.h"
 #include "lab/lab_window.h"
 #include "lab/tour_panel.h"
 
@@ -36,6 +39,8 @@ void LabWindow::ToggleTour() {
     layout->setContentsMargins(4, 4, 4, 4);
     auto* panel = new TourPanel([this](const TourStep& step) { return ShowTourStep(step); },
                                 [this](const QString& view) { return ViewNamed(view) >= 0; });
+    panel->SetRoundCounts(
+        [this](std::uint64_t index) { return session_->Key().Tables().RoundCount(index); });
     layout->addWidget(panel);
     // Under the button, in place of the column's stretch.
     leftColumn_->insertWidget(leftColumn_->count() - 1, box, 1);
@@ -62,6 +67,14 @@ bool LabWindow::ShowTourStep(const TourStep& step) {
         return false;
     }
     views_->setCurrentIndex(view);
+    // What the step does not name starts afresh: no chosen bit, the view's own first choices
+    // (a sub-page, a second block), its top.
+    session_->ClearSelection();
+    auto* area = static_cast<QScrollArea*>(views_->widget(view));
+    if (auto* page = qobject_cast<LabView*>(area->widget())) {
+        page->ResetChoices();
+    }
+    area->verticalScrollBar()->setValue(0);
     return true;
 }
 

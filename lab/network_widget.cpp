@@ -29,12 +29,12 @@ void NetworkWidget::SetNetwork(const ColumnNetwork& network, const std::vector<i
 
 QSize NetworkWidget::sizeHint() const {
     const int text = fontMetrics().height();
-    return QSize(16 * 30 + 26 * text, 16 * 30 + 5 * text);
+    return QSize(16 * 30 + 26 * text, 16 * 30 + 5 * text + LegendGap);
 }
 
 QSize NetworkWidget::minimumSizeHint() const {
     const int text = fontMetrics().height();
-    return QSize(16 * 16 + 26 * text, 16 * 16 + 5 * text);
+    return QSize(16 * 16 + 26 * text, 16 * 16 + 5 * text + LegendGap);
 }
 
 // ---------------------------------------------------------------- geometry
@@ -43,7 +43,8 @@ NetworkWidget::Geometry NetworkWidget::Layout() const {
     Geometry g;
     g.text = fontMetrics().height();
     const int t = g.text;
-    g.side = std::max(6, std::min((width() - 26 * t) / 16, (height() - 5 * t) / 16));
+    // Above the grid two lines of captions, below it the column labels and the legend.
+    g.side = std::max(6, std::min((width() - 26 * t) / 16, (height() - 5 * t - LegendGap) / 16));
     g.bitSide = std::max(t + 4, g.side);
     g.top = 3 * t;
     g.inLeft = 2 * t;
@@ -69,8 +70,9 @@ QRect NetworkWidget::Geometry::InCaption() const {
     return QRect(0, 0, gridLeft - 2 * text, top - 4);
 }
 
+// As wide as the gap between the input and output captions, so that it is never cut.
 QRect NetworkWidget::Geometry::GridCaption() const {
-    return QRect(gridLeft, 0, 16 * side, top - 4);
+    return QRect(gridLeft - 2 * text, 0, 16 * side + 3 * text, top - 4);
 }
 
 QRect NetworkWidget::Geometry::OutCaption() const {
@@ -100,7 +102,7 @@ void NetworkWidget::DrawCaptions(QPainter& painter, const Geometry& g,
     painter.drawText(g.InCaption(), Qt::AlignLeft | Qt::AlignBottom,
                      QStringLiteral("输入列 column\nin: %1").arg(Hex2(network_.in)));
     painter.drawText(g.GridCaption(), Qt::AlignHCenter | Qt::AlignBottom,
-                     QStringLiteral("匹配层 matching layer: 256 个单元 units, 阈值 threshold 7"));
+                     QStringLiteral("匹配层 matching layer\n256 个单元 units, 阈值 threshold 7"));
     painter.drawText(g.OutCaption(), Qt::AlignLeft | Qt::AlignBottom,
                      QStringLiteral("输出层 output layer\nout: %1").arg(Hex2(network_.out)));
 }
@@ -121,8 +123,8 @@ void NetworkWidget::DrawInputs(QPainter& painter, const Geometry& g,
     }
 }
 
-// The units shaded by their sums; then the fired unit's lines to the output layer, under the
-// sums and the fixed-point marks so that they hide neither.
+// The units shaded by their sums, the fired unit framed; its lines to the output layer start at
+// the grid's right edge, on the fired unit's row (marked there), so that they cross no unit.
 void NetworkWidget::DrawUnits(QPainter& painter, const Geometry& g,
                               const LabPalette& colours) const {
     for (int j = 0; j < 256; ++j) {
@@ -130,11 +132,18 @@ void NetworkWidget::DrawUnits(QPainter& painter, const Geometry& g,
     }
     const QRect fired = network_.firedUnit >= 0 ? g.Unit(network_.firedUnit) : QRect();
     if (fired.isValid()) {
+        const int edge = g.gridLeft + 16 * g.side + 2;
+        const int y = fired.center().y();
+        const int m = std::max(3, g.text / 3);  // the row's mark, pointing at the grid
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(colours.difference);
+        painter.drawPolygon(
+            QPolygon({QPoint(edge, y), QPoint(edge + 2 * m, y - m), QPoint(edge + 2 * m, y + m)}));
+        painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(colours.difference, 2));
         for (int k = 0; k < 8; ++k) {
-            painter.drawLine(fired.right() + 2, fired.center().y(), g.outLeft - 2,
-                             g.OutputBit(k).center().y());
+            painter.drawLine(edge + 2 * m, y, g.outLeft - 2, g.OutputBit(k).center().y());
         }
         painter.setRenderHint(QPainter::Antialiasing, false);
     }
@@ -197,7 +206,7 @@ void NetworkWidget::DrawLegend(QPainter& painter, const Geometry& g,
                                const LabPalette& colours) const {
     const int top = g.LegendTop();
     const int t = g.text;
-    int x = g.gridLeft;
+    int x = g.inLeft;  // the whole width: from the grid's left it would be cut in a narrow view
     for (int sum = -8; sum <= 8; sum += 2) {
         painter.fillRect(QRect(x, top, t, t), colours.Sum(sum));
         painter.setPen(colours.ink);

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <exception>
 
 #include "commands/files.h"
@@ -175,6 +176,21 @@ std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& err
         error = QStringLiteral("%1: %2").arg(FromPath(file), problem);
     }
     return tour;
+}
+
+QString WithRoundCounts(const QString& text, const std::function<int(std::uint64_t)>& roundsOf) {
+    static const QRegularExpression Rounds(QStringLiteral("\\{rounds (\\d{1,19})\\}"));
+    QString out;
+    qsizetype done = 0;
+    for (QRegularExpressionMatchIterator it = Rounds.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        bool ok = false;
+        const std::uint64_t index = match.captured(1).toULongLong(&ok);
+        out += text.mid(done, match.capturedStart() - done);
+        out += ok ? QString::number(roundsOf(index)) : match.captured();
+        done = match.capturedEnd();
+    }
+    return out + text.mid(done);
 }
 
 Tour DefaultTour() {

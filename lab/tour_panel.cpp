@@ -74,6 +74,10 @@ TourPanel::TourPanel(std::function<bool(const TourStep&)> show, ViewCheck hasVie
     connect(open, &QPushButton::clicked, this, &TourPanel::BrowseTour);
 }
 
+void TourPanel::SetRoundCounts(std::function<int(std::uint64_t)> roundsOf) {
+    roundsOf_ = std::move(roundsOf);
+}
+
 void TourPanel::SetTour(Tour tour) {
     tour_ = std::move(tour);
     tourTitle_->setText(tour_.title);
@@ -89,9 +93,14 @@ void TourPanel::GoTo(int step) {
     counter_->setText(
         QStringLiteral("第 %1 / %2 步 (step %1 of %2)").arg(step + 1).arg(tour_.steps.size()));
     stepTitle_->setText(s.title);
-    explanation_->setText(s.explanation);
-    question_->setText(QStringLiteral("问题 Question: ") + s.question);
-    error_->setText(show_(s)
+    // Set after the step, so that its round counts are those of the key in use.
+    const bool shown = show_(s);
+    const auto said = [this](const QString& text) {
+        return roundsOf_ ? WithRoundCounts(text, roundsOf_) : text;
+    };
+    explanation_->setText(said(s.explanation));
+    question_->setText(QStringLiteral("问题 Question: ") + said(s.question));
+    error_->setText(shown
                         ? QString()
                         : QStringLiteral("这一步的视图 \"%1\" 不存在 (the lab has no view \"%1\")")
                               .arg(s.view));

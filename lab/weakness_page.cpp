@@ -258,9 +258,15 @@ void WeaknessPage::Refresh() {
             "place). 值是不动点的一列经过替换不变 (a column whose value is a fixed point passes "
             "a substitution unchanged): 随机的一列有 %3 % 的机会 (a random column: a %3 % "
             "chance). 例如八列都是不动点的分组 (a block whose eight columns are fixed points) "
-            "%4 替换后是 (after the substitution) %5%6. 所以 2 轮的分组几乎没有混合, 下面的 1 轮"
-            "和 2 轮严格雪崩矩阵显示出来 (so blocks with 2 rounds barely mix, as the 1- and "
-            "2-round strict-avalanche matrices below show).")
+            "%4 替换后是 (after the substitution) %5%6.\n"
+            "1 轮和 2 轮的分组混合得少, 则另有原因, 来自结构而非不动点 (that blocks of 1 and 2 "
+            "rounds mix little has another cause, the structure rather than the fixed points): "
+            "代换只在每一列之内作用, 所以 1 轮里翻转一位只改变它所在的那一列; 2 轮的两次代换之间只"
+            "有一次置换, 把那一列的位分到别的列 (the substitution acts within each column alone, "
+            "so in 1 round a flipped bit changes its own column only; 2 rounds have a single "
+            "permutation between their two substitutions, which spreads that column's bits to "
+            "other columns). 下面的 1 轮和 2 轮严格雪崩矩阵显示了这一点 (the 1- and 2-round "
+            "strict-avalanche matrices below show it).")
             .arg(points.size())
             .arg(values.join(u' '))
             .arg(100.0 * static_cast<double>(points.size()) / 256, 0, 'f', 1)

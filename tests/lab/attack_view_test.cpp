@@ -106,6 +106,8 @@ class AttackViewTest : public QObject {
     void viewTakesAFile_data();
     void viewTakesAFile();
     void viewTakesTheWindowsFiles();
+    void whyItFallsSpeaksOfThePlaintextChosen_data();
+    void whyItFallsSpeaksOfThePlaintextChosen();
 };
 
 // ---------------------------------------------------------------- the model
@@ -479,6 +481,41 @@ void AttackViewTest::viewTakesTheWindowsFiles() {
     Click(view, "attackXf");
     QCOMPARE(view.Model().Plaintext(), xf);
     QCOMPARE(errors.count(), 1);
+}
+
+// "Why it falls" says what the attacker knows of the plaintext the learner chose: the
+// demonstration text, or the file by its name, at its end or its first 56 bytes.
+void AttackViewTest::whyItFallsSpeaksOfThePlaintextChosen_data() {
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<int>("known");  // 0 at the end, 1 the first 56 bytes
+    QTest::addColumn<QString>("says");
+    QTest::newRow("the demonstration text, its end")
+        << false << 0 << QStringLiteral("明文是示范文本, 攻击者知道它的末尾");
+    QTest::newRow("the demonstration text, its first bytes")
+        << false << 1 << QStringLiteral("the first 56 bytes of the demonstration text");
+    QTest::newRow("a file, its end")
+        << true << 0 << QStringLiteral("the file you chose, plain.txt, is taken to end with");
+    QTest::newRow("a file, its first bytes")
+        << true << 1 << QStringLiteral("the first 56 bytes of the file you chose, plain.txt");
+}
+
+void AttackViewTest::whyItFallsSpeaksOfThePlaintextChosen() {
+    QFETCH(bool, file);
+    QFETCH(int, known);
+    QFETCH(QString, says);
+    test::TempFolder drive;
+    test::WriteFile(drive / "plain.txt", test::RandomBytes(100));
+    LabSession session(LabKey(CipherKey{}, {}), drive.Path());
+    AttackView view(session);
+    view.findChild<QComboBox*>(QStringLiteral("attackKnown"))->setCurrentIndex(known);
+    if (file) {
+        QVERIFY(view.UseFile(drive / "plain.txt"));
+    }
+    const QString why = view.findChild<QLabel*>(QStringLiteral("whyItFalls"))->text();
+    QVERIFY2(why.contains(says), qPrintable(why));
+    if (file) {
+        QVERIFY2(!why.contains(QStringLiteral("明文是示范文本")), qPrintable(why));
+    }
 }
 
 QTEST_MAIN(AttackViewTest)

@@ -3,6 +3,7 @@
 // schedules give the index's round count many values, in both directions, at the window sizes a
 // class meets. The window must survive every keystroke.
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -13,9 +14,12 @@
 #include <QTest>
 #include <vector>
 
+#include "analysis/block_bits.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/block_index_box.h"
+#include "lab/lab_palette.h"
 #include "lab/lab_widgets.h"
+#include "lab/state_grid.h"
 #include "lab/tour.h"
 #include "lab_fixture.h"
 
@@ -157,6 +161,9 @@ class LabLearnerTest : public QObject {
     void roundsStripShowsEveryState();
     void everyTourStepReadsWhole_data();
     void everyTourStepReadsWhole();
+    void litBitsStayReadable_data();
+    void litBitsStayReadable();
+    void tourStepsStartAfresh();
 };
 
 void LabLearnerTest::typingALongIndexKeepsTheWindow_data() {
@@ -252,6 +259,12 @@ void LabLearnerTest::everyViewShowsWhole() {
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
         // Compare stacks three strips of up to 20 grids over its chart: in a window under
         // 1280x1024 it scrolls, its grids whole.
+        // The window itself needs no scrolling either: with the tour open, a left column
+        // taller than the window would push the views' lower part (the attack's keys) below it.
+        if (auto* central = qobject_cast<QScrollArea*>(window.centralWidget());
+            central != nullptr && size.isValid()) {
+            QCOMPARE(central->verticalScrollBar()->maximum(), 0);
+        }
         if (size.isValid() && (view != "compare" || size.height() >= 1024)) {
             QCOMPARE(area->verticalScrollBar()->maximum(), 0);
             QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
@@ -337,6 +350,99 @@ void LabLearnerTest::everyTourStepReadsWhole() {
         if (step + 1 < steps) {
             QTest::mouseClick(next, Qt::LeftButton);
         }
+    }
+}
+
+// A lit bit (one the chosen bit depends on, or one that differs) keeps its own shade at the
+// middle of its cell, under the mark, at every cell size a strip or the large grid draws.
+void LabLearnerTest::litBitsStayReadable_data() {
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<int>("side");  // the widget's width and height
+    QTest::addColumn<bool>("difference");
+    const struct {
+        const char* name;
+        bool compact;
+        int side;
+    } sizes[] = {{"strip, cells of 5", true, 5 * 8 + 4},
+                 {"strip, cells of 9", true, 9 * 8 + 4},
+                 {"strip, cells of 12", true, 12 * 8 + 4},
+                 {"large grid", false, 420}};
+    for (const auto& size : sizes) {
+        for (bool difference : {false, true}) {
+            QTest::newRow(QStringLiteral("%1, %2")
+                              .arg(QLatin1String(size.name),
+                                   difference ? QStringLiteral("differing") : QStringLiteral("lit"))
+                              .toUtf8())
+                << size.compact << size.side << difference;
+        }
+    }
+}
+
+void LabLearnerTest::litBitsStayReadable() {
+    QFETCH(bool, compact);
+    QFETCH(int, side);
+    QFETCH(bool, difference);
+    StateGrid grid;
+    grid.block = *ParseBlockHex("0100000000000000");  // bit 0 is 1, bit 1 is 0
+    grid.lit = 0b11;
+    grid.showDifference = difference;
+    BitGridWidget widget(compact);
+    // A strip's grid is its cells and a line of title; the large grid a square.
+    widget.setFixedSize(side, compact ? side + widget.fontMetrics().height() + 2 : side);
+    widget.SetGrid(grid);
+    QImage image(widget.size(), QImage::Format_RGB32);
+    widget.render(&image);
+    const LabPalette colours = LabPalette::Of(widget.palette());
+    const QColor mark = difference ? colours.difference : colours.dependency;
+    for (int bit : {0, 1, 2}) {
+        const QRect cell = widget.CellRect(bit);
+        const QColor shade = bit == 0 ? colours.set : colours.clear;
+        const QString row = QStringLiteral("bit %1, cell %2").arg(bit).arg(cell.width());
+        QCOMPARE(image.pixel(cell.center()), shade.rgb());
+        const QPoint edge(cell.left() + 1, cell.center().y());  // inside the cell's line
+        QVERIFY2(image.pixel(edge) == (bit < 2 ? mark : shade).rgb(), qPrintable(row));
+    }
+}
+
+// A tour step sets what its question depends on and nothing from before stays: the chosen bit,
+// the avalanche's Many blocks page, compare's own B, a view scrolled down. Its text gives the
+// round counts of the key in use (here every block gets 4 rounds).
+void LabLearnerTest::tourStepsStartAfresh() {
+    Lab lab(Key(7, "3333333"));
+    LabWindow& window = lab.Open();
+    Settle(window, QSize(1280, 800));
+    // What a learner did before opening the tour.
+    lab.ShowView(QStringLiteral("avalanche"));
+    lab.Find<QTabWidget>(QStringLiteral("avalancheTabs"))->setCurrentIndex(1);
+    lab.ShowView(QStringLiteral("compare"));
+    auto* blockB = lab.Find<QLineEdit>(QStringLiteral("compareBlock"));
+    blockB->setText(QStringLiteral("0011223344556677"));
+    window.findChild<BitGridWidget*>(QStringLiteral("stripGrid3"))->BitClicked(9);
+    QCOMPARE(window.Session().SelectedState(), 3);
+
+    window.ToggleTour();
+    auto* next = lab.Find<QPushButton>(QStringLiteral("tourNext"));
+    auto* explanation = lab.Find<QLabel>(QStringLiteral("tourExplanation"));
+    for (int step = 1; step <= 7; ++step) {
+        Settle(window, QSize());
+        const QString row = QStringLiteral("step %1").arg(step);
+        QVERIFY2(window.Session().SelectedState() == -1, qPrintable(row));
+        QVERIFY2(!explanation->text().contains(u'{'), qPrintable(explanation->text()));
+        QCOMPARE(ViewArea(lab)->verticalScrollBar()->value(), 0);
+        if (step == 5) {
+            QVERIFY2(explanation->text().contains(QStringLiteral("block 5 gets 4 rounds")),
+                     qPrintable(explanation->text()));
+        } else if (step == 6) {
+            QCOMPARE(lab.Find<QTabWidget>(QStringLiteral("avalancheTabs"))->currentIndex(), 0);
+            QVERIFY2(explanation->text().contains(QStringLiteral("get 4, 4 and 4 rounds")),
+                     qPrintable(explanation->text()));
+        } else if (step == 7) {
+            QVERIFY(blockB->text().isEmpty());
+        }
+        // Scrolled down and a bit chosen, as a learner answering the step would.
+        ViewArea(lab)->verticalScrollBar()->setValue(ViewArea(lab)->verticalScrollBar()->maximum());
+        window.findChild<BitGridWidget*>(QStringLiteral("stripGrid1"))->BitClicked(2);
+        QTest::mouseClick(next, Qt::LeftButton);
     }
 }
 

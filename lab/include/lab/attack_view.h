@@ -57,6 +57,7 @@ class AttackView : public LabView {
     void ShowCase();
     void ShowKeys();
     void ShowKeyValues();
+    QString KnownText() const;
     void ShowWhy();
 
     std::mt19937_64 random_;

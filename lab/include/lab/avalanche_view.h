@@ -38,6 +38,7 @@ class AvalancheView : public LabView {
 
   protected:
     void Refresh() override;
+    void ResetChoices() override;
 
   private:
     QWidget* CreateOneBlockPage();
@@ -48,6 +49,7 @@ class AvalancheView : public LabView {
     void KeyChanged();
 
     int flipBit_ = -1;
+    QTabWidget* tabs_;  // one block, many blocks
     BlockAvalanche avalanche_;
     AvalancheStatistics measured_;
 

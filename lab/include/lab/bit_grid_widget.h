@@ -23,6 +23,9 @@ class BitGridWidget : public QWidget {
     // The grid of the step on show gets a tinted background.
     void SetCurrent(bool current);
 
+    // How wide the ring that marks a lit bit is, in a cell of `cell` pixels.
+    static int LitRingWidth(int cell);
+
     // Where bit n's cell is drawn, and which bit a point falls on (-1 for none).
     QRect CellRect(int bit) const;
     int BitAt(QPoint point) const;

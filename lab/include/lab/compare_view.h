@@ -31,6 +31,7 @@ class CompareView : public LabView {
 
   protected:
     void Refresh() override;
+    void ResetChoices() override;
 
   private:
     void FlipBitOfB(int state, int bit);

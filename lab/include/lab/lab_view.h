@@ -23,6 +23,10 @@ class LabView : public QWidget {
     // height would bring a scroll bar where the large grid could have shrunk instead.
     int heightForWidth(int width) const override;
 
+    // Back to the view's first choices of its own (a sub-page, a second block), so that a tour
+    // step that names the block, index and direction leaves nothing else from before.
+    virtual void ResetChoices() {}
+
   protected:
     // Draws the view from the session and the view's own controls.
     virtual void Refresh() = 0;

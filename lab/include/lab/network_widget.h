@@ -35,6 +35,9 @@ class NetworkWidget : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    // Below the column labels: the legend's gap above it and below, beyond the five lines of
+    // text the grid's height leaves room for.
+    static constexpr int LegendGap = 6;
     // Where everything is drawn, worked out in one place from the widget's size and font.
     struct Geometry {
         int text = 0;     // a line of text

@@ -58,4 +58,8 @@ std::optional<Tour> ReadTourFile(const std::filesystem::path& file, QString& err
 // The lab's own tour, built into the program from lab/tours/default.json.
 Tour DefaultTour();
 
+// `text` with each "{rounds N}" replaced by the round count block N gets under the key in use
+// (`roundsOf`), so that a step speaks of the key shown beside it.
+QString WithRoundCounts(const QString& text, const std::function<int(std::uint64_t)>& roundsOf);
+
 }  // namespace jiami

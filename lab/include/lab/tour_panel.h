@@ -23,6 +23,8 @@ class TourPanel : public QWidget {
     // that names a view `hasView` does not know is refused.
     TourPanel(std::function<bool(const TourStep&)> show, ViewCheck hasView,
               QWidget* parent = nullptr);
+    // The round count of a block under the key in use, for the steps' "{rounds N}".
+    void SetRoundCounts(std::function<int(std::uint64_t)> roundsOf);
 
     void SetTour(Tour tour);
     const Tour& CurrentTour() const noexcept { return tour_; }
@@ -36,6 +38,7 @@ class TourPanel : public QWidget {
 
     std::function<bool(const TourStep&)> show_;
     ViewCheck hasView_;
+    std::function<int(std::uint64_t)> roundsOf_;
     Tour tour_;
     int step_ = 0;
     QScrollArea* textArea_;
