@@ -11,8 +11,17 @@
 
 #include "analysis/key_search.h"
 #include "cipher/seed_tables.h"
+#include "commands/commands.h"
 
 namespace {
+
+// Keys of a demonstration file, as crack --demo searches it: the key whose block of spaces
+// falls in a class of one substitution, with a seed that keeps 0 as 0, once crawled.
+const jiami::CipherKey DemonstrationKeys[] = {
+    {3123276928u, {1, 1, 1, 1, 0, 1, 1}}, {3123276928u, {1, 1, 1, 0, 1, 1, 1}},
+    {3123276928u, {0, 0, 0, 0, 0, 0, 0}}, {1932357898u, {0, 8, 9, 6, 0, 0, 8}},
+    {2654435761u, {3, 1, 4, 1, 5, 9, 2}},
+};
 
 // Known blocks that no seed in the range made, so that every seed is tried in full.
 std::vector<jiami::SeedProbe> Probes(int count) {
@@ -108,6 +117,43 @@ BENCHMARK(BM_SearchKeys<jiami::BulkPath::Fast, jiami::SeedOrder::Generator>)
     ->Name("BM_SearchKeys_fast_generator_order")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// crack --demo's search of 2^22 positions on one thread, for each of DemonstrationKeys (Arg):
+// the rate of every key should be within a small factor of the best. seedsChecked counts the
+// seeds that met a known block and went to the full check.
+void BM_SearchKeys_demonstration(benchmark::State& state) {
+    const jiami::CipherKey key = DemonstrationKeys[state.range(0)];
+    const jiami::AppendedDemonstration demonstration = jiami::AppendedDemonstrationText();
+    std::string plaintext = "xxxxxxxx" + demonstration.afterText;
+    plaintext.append(jiami::BlockSize - plaintext.size() % jiami::BlockSize, ' ');
+    std::vector<std::uint8_t> ciphertext(plaintext.size());
+    jiami::EncryptBlocks(*jiami::BuildKeyTables(key),
+                         reinterpret_cast<const std::uint8_t*>(plaintext.data()), ciphertext.data(),
+                         plaintext.size() / jiami::BlockSize, 0);
+    std::vector<jiami::KnownText> texts;
+    for (const std::string& form : {demonstration.afterText, demonstration.afterLineBreak}) {
+        std::vector<jiami::KnownText> more =
+            jiami::TrailingKnownTexts(form, ciphertext.size(), {0, ciphertext});
+        texts.insert(texts.end(), more.begin(), more.end());
+    }
+    jiami::KeySearchOptions options;
+    options.seeds = {0, (1u << 22) - 1};
+    options.order = jiami::SeedOrder::Generator;
+    options.threads = 1;
+    std::uint64_t checked = 0;
+    for (auto _ : state) {
+        const jiami::KeySearchResult result = jiami::SearchKeys(texts, options);
+        benchmark::DoNotOptimize(result.candidates.data());
+        checked = result.seedsChecked;
+    }
+    state.counters["seedsChecked"] = static_cast<double>(checked);
+    state.SetLabel(std::to_string(key.seed) + " " + jiami::ScheduleText(key.RoundSchedule));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * options.seeds.Size()));
+}
+BENCHMARK(BM_SearchKeys_demonstration)
+    ->DenseRange(0, std::size(DemonstrationKeys) - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -355,15 +355,21 @@ const Option* FindOption(std::string_view name) {
 
 std::string Quoted(std::string_view word) {
     constexpr std::size_t Shown = 64;
+    std::string quoted(1, '\'');
     if (word.size() <= Shown) {
-        return "'" + std::string(word) + "'";
+        quoted.append(word);
+        quoted += '\'';
+        return quoted;
     }
     std::size_t cut = Shown;
     while (cut > 0 && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) {
         --cut;  // not inside a UTF-8 character
     }
-    return "'" + std::string(word.substr(0, cut)) + "...' (" + std::to_string(word.size()) +
-           " bytes)";
+    quoted.append(word.substr(0, cut));
+    quoted += "...' (";
+    quoted += std::to_string(word.size());
+    quoted += " bytes)";
+    return quoted;
 }
 
 OptionOrder OptionOrderFromEnvironment() {

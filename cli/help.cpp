@@ -98,7 +98,12 @@ std::string Synopsis(const Command& command, std::string_view operands = {}) {
         }
         line += ']';
     }
-    return line + (operands.empty() ? Operands(command) : " " + std::string(operands));
+    if (operands.empty()) {
+        return line + Operands(command);
+    }
+    line += ' ';
+    line.append(operands);
+    return line;
 }
 
 // The command's forms: its operands as one list, or each form of them.
@@ -114,8 +119,13 @@ std::string ProgramSynopsisLine(const std::string& lead, const Command& command,
                                 std::string_view form) {
     std::string line = lead + Synopsis(command, form);
     if (line.size() > 80) {
-        line = lead + std::string(Program) + " " + std::string(command.name) + " [OPTION]..." +
-               (form.empty() ? Operands(command) : " " + std::string(form));
+        line = lead + std::string(Program) + " " + std::string(command.name) + " [OPTION]...";
+        if (form.empty()) {
+            line += Operands(command);
+        } else {
+            line += ' ';
+            line.append(form);
+        }
     }
     return line + "\n";
 }
@@ -157,17 +167,23 @@ std::string CommandHelp(const Command& command) {
     for (const std::string_view form : Forms(command)) {
         text += SynopsisLines(text.empty() ? "Usage: " : "  or:  ", Synopsis(command, form));
     }
-    text += "\n" + std::string(command.description) + "\n\nOptions:\n";
+    text += '\n';
+    text.append(command.description);
+    text += "\n\nOptions:\n";
     for (const Option* o : OptionsOf(command)) {
         text += OptionLine(OptionName(*o), o->description);
     }
     text += OptionLine("-h, --help", "show this text and exit");
     text += OptionLine("-V, --version", "show the version and exit");
-    text += "\n" + std::string(ExitStatus) + "\n";
+    text += '\n';
+    text.append(ExitStatus);
+    text += '\n';
     if (!command.examples.empty()) {
         text += "\nExamples:\n";
         for (const std::string_view example : command.examples) {
-            text += "  " + std::string(example) + "\n";
+            text += "  ";
+            text.append(example);
+            text += '\n';
         }
     }
     return text;

@@ -146,9 +146,9 @@ const std::vector<Command> Commands = {
      "32 MiB it keeps 16 bytes per block in temporary files in $TMPDIR (else /tmp):\n"
      "free space of twice FILE's size. They have no name and no other user can read\n"
      "them; it stops with \"Disk full\" before their file system has less than 5%\n"
-     "free, so that an endless FILE never fills it. With --mode, FILE is plaintext: its whole\n"
-     "blocks are encrypted in that mode with the settings' key, and the repeats of\n"
-     "both are counted (in twice that space, one record for each).",
+     "free, so that an endless FILE never fills it. With --mode, FILE is plaintext:\n"
+     "its whole blocks are encrypted in that mode with the settings' key, and the\n"
+     "repeats of both are counted (in twice that space, one record for each).",
      {"FILE"},
      1,
      {"mode", "rounds", "threads", "json", "settings"},

@@ -118,13 +118,18 @@ TEST_F(ConventionsTest, EachConventionAsGnuToolsKeepIt) {
     EXPECT_EQ(Run({"help"}).out, Run({"--help"}).out);
 }
 
-// Each command's --help ends with its own examples, each of them that command.
+// Each command's --help ends with its own examples, each of them that command, and fits 80
+// columns.
 TEST_F(ConventionsTest, EachCommandsHelpHasItsOwnExamples) {
     for (const std::string command : {"encrypt", "decrypt", "demo", "trace", "avalanche", "key",
                                       "patterns", "sbox", "compare", "mirror", "crack"}) {
         SCOPED_TRACE(command);
         const CliRun run = Run({command, "--help"});
         ASSERT_EQ(run.status, 0);
+        std::istringstream all(run.out);
+        for (std::string line; std::getline(all, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
         const std::size_t examples = run.out.find("\nExamples:\n");
         ASSERT_NE(examples, std::string::npos) << run.out;
         std::istringstream lines(run.out.substr(examples + 11));

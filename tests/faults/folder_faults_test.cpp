@@ -230,5 +230,25 @@ TEST(CliOutputFolderFaults, ReadOnlyBetweenRunsKeepsTheEarlierOutput) {
     EXPECT_EQ(ReadFile(cipher), EncryptedBlocks(second));
 }
 
+// crack --write-settings into a folder it may not write in is refused before its search of
+// every seed (no report is written), not after it; nothing is made there.
+TEST(CliOutputFolderFaults, CrackRefusesAnUnwritableSettingsFolderBeforeItsSearch) {
+    ScratchFolder scratch;
+    const std::filesystem::path out = scratch / "out";
+    std::filesystem::create_directory(out);
+    WriteFile(scratch / "plain", RandomBytes(16, 3));
+    WriteFile(scratch / "cipher", RandomBytes(16, 4));
+    const std::string settings = (out / "found.conf").string();
+    std::string how;
+    const CliRun run = RunCli(
+        {{"crack", "--write-settings", settings, "plain", "cipher"}, scratch.Path(), {}, [&] {
+             return MakeUnwritable(out, &how);
+         }});
+    EXPECT_EQ(run.status, 1) << how;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "jiami-cli: " + settings + ": File access denied\n");
+    EXPECT_TRUE(Names(out).empty());
+}
+
 }  // namespace
 }  // namespace jiami::faults
