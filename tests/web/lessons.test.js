@@ -124,16 +124,19 @@ test("the patterns picture is encrypted as jiami-cli encrypts it, its repeats co
 
 test("the attack finds the secret key of a 2^24 range in Web Workers; Cancel keeps it secret", { timeout: 600000 }, async () => {
   await page.click("tab-attack");
-  await page.eval("document.getElementById('atk-bits').value = '24'");
 
-  // Cancelled: nothing revealed, and a search can start again.
+  // Cancelled in the range of all 2^32 seeds, which no machine searches in the test's time:
+  // nothing revealed, and a search can start again.
+  await page.eval("document.getElementById('atk-bits').value = '32'");
   await page.click("atk-new");
   await page.click("atk-start");
   await page.waitFor("document.getElementById('atk-status').textContent !== ''", "the first progress");
   await page.click("atk-cancel");
-  assert.match(await page.eval("document.getElementById('atk-result').textContent"), /cancelled/);
+  assert.match(await page.eval("document.getElementById('atk-found').textContent"), /^已取消 cancelled/);
   assert.equal(await page.eval("document.getElementById('atk-secret')"), null);
   assert.equal(await page.eval("document.getElementById('atk-start').disabled"), false);
+
+  await page.eval("document.getElementById('atk-bits').value = '24'");
 
   // The whole range: the workers find the key, and the secret is revealed as found.
   await page.click("atk-new");

@@ -307,6 +307,12 @@ const Page = (() => {
 
 document.addEventListener("DOMContentLoaded", () => {
   Page.start().catch((e) => {
+    if (location.protocol === "file:") {
+      // Browsers load neither WebAssembly nor Web Workers from a file:// page.
+      Page.showError("jiami-web must be served, not opened as a file: in its folder, run\n" +
+        "python3 -m http.server --bind 127.0.0.1 8000\nand open http://127.0.0.1:8000/");
+      return;
+    }
     console.error(e);
     Page.showError(String(e && e.message ? e.message : e));
   });

@@ -400,9 +400,12 @@ const Lessons = (() => {
     if (!ok(r)) return;
     const box = $("atk-result");
     box.textContent = "";
-    box.append(el("p", { id: "atk-found", text: r.candidates.length
+    const keys = r.candidates.length
       ? `找到的密钥 keys found: ${r.candidates.map((c) => `种子 seed ${c.seed}, 轮数表 schedule ${c.schedule}`).join("; ")}`
-      : (cancelled ? "已取消 cancelled: 秘密仍然保密 the secret stays hidden." : "没有找到密钥 no key found") }));
+      : "没有找到密钥 no key found";
+    box.append(el("p", { id: "atk-found", text: cancelled
+      ? `已取消 cancelled, 秘密仍然保密 the secret stays hidden (搜索了 searched ${searched}). ${keys}`
+      : keys }));
     if (r.secret) {
       box.append(el("p", { id: "atk-secret", text: `秘密密钥 the secret key: 种子 seed ${r.secret.seed}, 轮数表 schedule ${r.secret.schedule} — ${r.found ? "找到了 found" : "没有找到 not found"}` }));
       if (r.decrypted !== undefined) box.append(el("pre", { class: "decrypted", text: r.decrypted }));
