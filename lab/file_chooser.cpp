@@ -3,11 +3,13 @@
 
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "desktop/paths.h"
+#include "lab/lab_accessibility.h"
 
 namespace jiami {
 
@@ -24,6 +26,7 @@ FileChooser::FileChooser(const QString& fieldName, const QString& browseName,
     QBoxLayout* layout = nullptr;
     if (shape == OneRow) {
         layout = new QHBoxLayout(this);
+        layout->addWidget(NamingLabel(QStringLiteral("文件 file"), field_));
         layout->addWidget(field_, 1);
     } else {
         layout = new QVBoxLayout(this);

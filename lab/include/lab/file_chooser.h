@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The lab's one way to choose a file to read: a read-only field naming the file, buttons for
-// files the lab offers (the drive folder's xf.txt, say) and 浏览… Browse for any other. Every
-// choice ends in Chosen; what the file holds is for the one who listens.
+// The lab's one way to choose a file to read: a read-only field naming the file (labelled 文件
+// file in one row), buttons for files the lab offers (the drive folder's xf.txt, say) and 浏览…
+// Browse for any other. Every choice ends in Chosen; what the file holds is for the one who
+// listens.
 #pragma once
 
 #include <QWidget>
