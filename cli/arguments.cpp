@@ -381,7 +381,6 @@ Arguments ParseArguments(std::span<const std::string> words, std::span<const Com
                          OptionOrder order) {
     // Stage 1: sort the words into the command, the options and the operands.
     Arguments a;
-    a.words.assign(words.begin(), words.end());
     std::vector<Given> given;
     const OptionReader reader(words);
     bool optionsEnd = false;  // after "--", every word is an operand, whatever it looks like
@@ -427,6 +426,7 @@ Arguments ParseArguments(std::span<const std::string> words, std::span<const Com
         if (std::find(c.options.begin(), c.options.end(), g.option->name) == c.options.end()) {
             throw UsageError(g.word + " cannot be used with " + std::string(c.name));
         }
+        a.given.emplace_back(g.option->name, g.value);
         try {
             g.option->store(a, g.value);
         } catch (const BadValue& e) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -315,22 +316,28 @@ TEST_F(CrackTest, BadCommandLinesExitWithStatus2) {
 // process. Run, that command finds a key planted near the end of the part that was stopped
 // (which a range with --part kept would miss: it cuts the rest into parts again).
 TEST_F(CrackTest, InterruptStopsTheSearchAndGivesTheCommandThatSearchesTheRest) {
-    constexpr std::uint32_t Planted = 399'999'990;
+    constexpr std::uint32_t Planted = 199'999'990;
     WriteFile(Path("plain"), RandomBytes(16, 15));
     WriteFile(Path("planted.conf"), "[cipher]\nseed=" + std::to_string(Planted) + "\n");
     ASSERT_EQ(Run({"encrypt", "-s", "planted.conf", "plain", "cipher"}).status, 0);
     struct Row {
         std::vector<std::string> range;
         std::string stopped;  // the report's line, up to N
+        std::string kept;     // the command's options before the seeds
         std::string resumed;  // the command after N
         bool finds;           // whether the rest holds the planted key
     };
     const Row rows[] = {
-        {{"--seeds", "0-400000000", "--part", "2/2"},
-         "stopped: every seed from 200000001 below ",
-         "-400000000 -- plain cipher",
+        {{"-q", "--off", "0", "--seeds", "0-200000000", "--part", "2/2"},
+         "stopped: every seed from 100000001 below ",
+         "--quiet --offset 0 --seeds ",
+         "-200000000 -- plain cipher",
          true},
-        {{}, "stopped: every position from 0 below ", "-4294967295 -- plain cipher", false},
+        {{},
+         "stopped: every position from 0 below ",
+         "--positions ",
+         "-4294967295 -- plain cipher",
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.stopped);
@@ -354,14 +361,17 @@ TEST_F(CrackTest, InterruptStopsTheSearchAndGivesTheCommandThatSearchesTheRest) 
         ASSERT_NE(at, std::string::npos) << run.out;
         const std::size_t below = at + row.stopped.size();
         const std::string n = run.out.substr(below, run.out.find(' ', below) - below);
-        const std::string option = row.range.empty() ? "--positions " : "--seeds ";
-        const std::string command = "jiami-cli crack " + option + n + row.resumed;
+        const std::string command = "jiami-cli crack " + row.kept + n + row.resumed;
         ASSERT_NE(run.out.find(" was searched; to search the rest:\n  " + command + "\n"),
                   std::string::npos)
             << run.out;
         if (row.finds) {
-            std::vector<std::string> words = {"crack", "--seeds", n + "-400000000",
-                                              "--",    "plain",   "cipher"};
+            // The command as printed (its words need no quoting here).
+            std::vector<std::string> words;
+            std::istringstream split(command.substr(std::string("jiami-cli ").size()));
+            for (std::string word; split >> word;) {
+                words.push_back(word);
+            }
             const CliRun resumed = Run(words);
             EXPECT_EQ(resumed.status, 0) << resumed.err;
             EXPECT_NE(resumed.out.find("key found: seed " + std::to_string(Planted)),

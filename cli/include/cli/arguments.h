@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "analysis/cipher_modes.h"
@@ -56,7 +57,9 @@ struct Arguments {
     const Command* command = nullptr;
     bool help = false;  // the help of the command, or of the program when there is none
     bool version = false;
-    std::vector<std::string> words;  // the command line as given, for a command that repeats it
+    // Each option given, in order: its long name and its value (empty for a flag), so that a
+    // command can give back a command line that repeats it (crack's resume command).
+    std::vector<std::pair<std::string_view, std::string>> given;
     bool pad = false;
     bool force = false;
     bool quiet = false;

@@ -40,9 +40,9 @@ struct CrackReport {
     std::string resume;
 };
 
-// The command line that goes on with a search of `a` stopped with `result`: the same words, but
-// for the seeds, which are the rest of those it was searching (--part left out, since they are
-// already a part), each word quoted for a POSIX shell where it needs to be.
+// The command line that goes on with a search of `a` stopped with `result`: the same options in
+// their long names, but for the seeds, which are the rest of those it was searching (--part left
+// out, since they are already a part), each word quoted for a POSIX shell where it needs to be.
 std::string ResumeCommand(const Arguments& a, const KeySearchResult& result);
 
 // The report for people, or as one JSON object: {"found", "seed", "schedule", "candidates":
