@@ -37,6 +37,7 @@
 #include "lab/network_view.h"
 #include "lab/patterns_view.h"
 #include "lab/permutation_view.h"
+#include "lab/sbox_tables_view.h"
 #include "lab/picture_file.h"
 #include "lab/rounds_view.h"
 
@@ -66,6 +67,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<CompareView>(QStringLiteral("compare"), QStringLiteral("对比 Compare"));
     AddView<MirrorView>(QStringLiteral("mirror"), QStringLiteral("镜像 Mirror"));
     AddView<AttackView>(QStringLiteral("attack"), QStringLiteral("破解 Attack"));
+    AddView<SboxTablesView>(QStringLiteral("tables"), QStringLiteral("差分 Tables"));
     BuildView(0);
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);
