@@ -29,6 +29,7 @@
 #include "lab/attack_view.h"
 #include "lab/avalanche_view.h"
 #include "lab/block_panel.h"
+#include "lab/chosen_attack_view.h"
 #include "lab/compare_view.h"
 #include "lab/key_panel.h"
 #include "lab/lab_state_file.h"
@@ -37,9 +38,9 @@
 #include "lab/network_view.h"
 #include "lab/patterns_view.h"
 #include "lab/permutation_view.h"
-#include "lab/sbox_tables_view.h"
 #include "lab/picture_file.h"
 #include "lab/rounds_view.h"
+#include "lab/sbox_tables_view.h"
 
 namespace jiami {
 
@@ -68,6 +69,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<MirrorView>(QStringLiteral("mirror"), QStringLiteral("镜像 Mirror"));
     AddView<AttackView>(QStringLiteral("attack"), QStringLiteral("破解 Attack"));
     AddView<SboxTablesView>(QStringLiteral("tables"), QStringLiteral("差分 Tables"));
+    AddView<ChosenAttackView>(QStringLiteral("chosen"), QStringLiteral("选择明文 Chosen"));
     BuildView(0);
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);
