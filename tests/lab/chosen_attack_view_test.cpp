@@ -19,9 +19,12 @@ class ChosenAttackViewTest : public QObject {
     void ReadsTheTablesWhereTheScheduleAllows_data() {
         QTest::addColumn<QString>("schedule");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("0 and 1") << "3041592" << "equal to the secret's";
-        QTest::newRow("0 without 1") << "3042592" << "no class has two rounds";
-        QTest::newRow("neither") << "3242592" << "no class has one round";
+        QTest::newRow("0 and 1") << "3041592"
+                                 << "equal to the secret's";
+        QTest::newRow("0 without 1") << "3042592"
+                                     << "no class has two rounds";
+        QTest::newRow("neither") << "3242592"
+                                 << "no class has one round";
     }
 
     void ReadsTheTablesWhereTheScheduleAllows() {
@@ -29,7 +32,8 @@ class ChosenAttackViewTest : public QObject {
         QFETCH(QString, expected);
         test::Lab lab(test::Key(0, "3141592"));
         lab.Open();
-        lab.ShowView(QStringLiteral("chosen"));
+        lab.ShowView(QStringLiteral("tables"));
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(1);
         auto* view = lab.Find<ChosenAttackView>(QStringLiteral("chosenAttackView"));
         view->SetSecret(test::Key(77, schedule.toLatin1().constData()), 0);
         QTest::mouseClick(lab.Find<QPushButton>(QStringLiteral("readTables")), Qt::LeftButton);
@@ -41,7 +45,8 @@ class ChosenAttackViewTest : public QObject {
     void FindsTheSecretKnowingOnlyThatItIsChinese() {
         test::Lab lab(test::Key(0, "3141592"));
         lab.Open();
-        lab.ShowView(QStringLiteral("chosen"));
+        lab.ShowView(QStringLiteral("tables"));
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(1);
         auto* view = lab.Find<ChosenAttackView>(QStringLiteral("chosenAttackView"));
         constexpr std::uint64_t Position = (std::uint64_t{5} << 20) + 12345;
         view->SetSecret(test::Key(SeedAtPosition(Position), "2718281"), Position);
