@@ -243,7 +243,8 @@ TextSearchResult SearchTextKeys(std::span<const std::uint8_t> ciphertext,
             (blocks == 1 ? " whole block" : " whole blocks") +
             ", too few to tell text from chance: about " +
             std::to_string(static_cast<std::uint64_t>(chance * static_cast<double>(range.Size()))) +
-            " of the seeds searched would decrypt it to text bytes");
+            " of the seeds searched would decrypt it to text bytes; fewer positions "
+            "(--positions) or known text can still search it");
     }
 
     const std::uint64_t total = range.Size();

@@ -330,10 +330,17 @@ std::array<Block, MaxRoundCount> SeedDecryption::AllRoundCounts(const Block& blo
         }
         return v;
     };
+    auto permute = [this](std::uint64_t u) {
+        std::uint64_t v = 0;
+        for (; u != 0; u &= u - 1) {
+            v |= image_[std::countr_zero(u)];
+        }
+        return v;
+    };
     std::uint64_t u = substitute(Transpose(LoadLittleEndian64(block.data())));
     for (int r = 0; r < MaxRoundCount; ++r) {
         if (r > 0) {
-            u = substitute(PermuteWord(image_, u));
+            u = substitute(permute(u));
         }
         StoreLittleEndian64(out[static_cast<std::size_t>(r)].data(), Transpose(u));
     }
