@@ -31,7 +31,8 @@ void CompileAvx512Direction(const std::uint8_t (&substitution)[256],
     // the affine transpose leaves them).
     std::uint8_t from[64] = {};
     for (int bit = 0; bit < 64; ++bit) {
-        from[std::countr_zero(image[bit])] = static_cast<std::uint8_t>(bit);
+        // Each image is a single bit of the 64 (a bit permutation).
+        from[std::countr_zero(image[bit]) & 63] = static_cast<std::uint8_t>(bit);
     }
     auto transposedBit = [](int n) { return ((n & 7) << 3) | (n >> 3); };
     for (int j = 0; j < 64; ++j) {
