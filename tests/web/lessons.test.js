@@ -52,6 +52,12 @@ test("a trace's states, drawn and computed, are jiami-cli trace --json's", { tim
     assert.deepEqual(drawn, expected.steps.map((s) => s.block), c.name);
   }
 
+  // An index the page cannot hold exactly is refused, never cast.
+  for (const bad of [-1, 1.5, 2 ** 60, "NaN"]) {
+    const answer = await page.eval(`JiamiWasm.call("lab_trace", "0123456789abcdef", ${bad}, 0)`);
+    assert.match(answer.error || "", /not a whole number/, String(bad));
+  }
+
   // Marking: input bit 0 reaches, after the first substitution, exactly the bits of column 0.
   await page.eval("Lessons.state.index = 0; Lessons.state.hex = '0000000000000000'; Page.selectTab(document.getElementById('tab-rounds'))");
   await page.eval("document.querySelector('#rounds-states .state[data-state=\"0\"] .bit[data-bit=\"0\"]').click()");
