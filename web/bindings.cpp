@@ -660,6 +660,33 @@ EMSCRIPTEN_KEEPALIVE const char* lab_part(double first, double last, int k, int 
     });
 }
 
+// The bit permutation: where each bit goes, its cycles and the bits that stay where they are.
+EMSCRIPTEN_KEEPALIVE const char* lab_permutation() {
+    return Run([] {
+        const KeyTableListing listing = ReadKeyTableListing(Tables());
+        const KeyFacts facts = ReadKeyFacts(Tables());
+        Json json;
+        json.Begin().Key("goesTo").BeginArray();
+        for (int v : listing.inversePermutation) {
+            json.Int(v);
+        }
+        json.EndArray().Key("cycles").BeginArray();
+        for (const std::vector<int>& cycle : facts.permutationCycles) {
+            json.BeginArray();
+            for (int v : cycle) {
+                json.Int(v);
+            }
+            json.EndArray();
+        }
+        json.EndArray().Key("fixedBits").BeginArray();
+        for (int v : facts.permutationFixedBits) {
+            json.Int(v);
+        }
+        json.EndArray().End();
+        return json.Text();
+    });
+}
+
 // ---- The attack -----------------------------------------------------------------------------
 
 // A new secret session key within an aligned range of 2^rangeBits seeds, and the window's first

@@ -82,6 +82,17 @@ test("the network's output for every column value is jiami-cli's S-box, and the 
   assert.deepEqual(page.consoleErrors, []);
 });
 
+test("the permutation view draws jiami-cli's permutation, its cycles and the bit that stays", async () => {
+  const tables = cliJson(["sbox"]);
+  const facts = cliJson(["key"]);
+  await page.click("tab-permutation");
+  const cells = await page.eval("[...document.querySelectorAll('#perm-grid .perm')].map(c => c.textContent)");
+  assert.deepEqual(cells, tables.inversePermutation.map((to, n) => `${n}→${to}`));
+  assert.deepEqual(await page.eval("JiamiWasm.call('lab_permutation').cycles"), facts.permutationCycles);
+  assert.match(await page.eval("document.getElementById('perm-fixed').textContent"), new RegExp(`: ${facts.permutationFixedBits.join(", ")}$`));
+  assert.deepEqual(page.consoleErrors, []);
+});
+
 test("the avalanche statistics and the strict avalanche matrix are jiami-cli avalanche's", async () => {
   const expected = cliJson(["avalanche", "-n", "640", "-r", "3"]);
   const stats = await page.eval("JiamiWasm.call('lab_avalanche_statistics', 640, 3, 1)");
