@@ -171,14 +171,14 @@ test("the attack finds the secret key of a 2^24 range in Web Workers; Cancel kee
   // attack's ciphertext, and the page decrypted it back with the key found.
   const settings = path.join(work, "secret.conf");
   fs.writeFileSync(settings, `[cipher]\nseed=${seed}\nroundSchedule=${schedule}\n`);
-  const demo = tempFolder("jiami-web-demo-");
+  const demo = path.join(work, "demo");
+  fs.mkdirSync(demo);
   cli(["-s", settings, "demo", demo], { cwd: work });
   const attackCipher = await page.eval("JiamiWasm.hexToBytes(document.getElementById('atk-case').dataset.ciphertext).length");
   assert.equal(attackCipher, 128);
   assert.equal(await page.eval("document.getElementById('atk-case').dataset.ciphertext"), fs.readFileSync(path.join(demo, "yf.txt")).toString("hex"));
   const plaintext = new TextDecoder("gbk").decode(fs.readFileSync(path.join(demo, "xf.txt"))).replace(/\r\n/g, "\n");
   assert.equal(await page.eval("document.querySelector('#atk-result pre.decrypted').textContent"), plaintext);
-  fs.rmSync(demo, { recursive: true, force: true });
   assert.deepEqual(page.consoleErrors, []);
 });
 
