@@ -29,6 +29,7 @@
 #include "lab/attack_view.h"
 #include "lab/avalanche_view.h"
 #include "lab/block_panel.h"
+#include "lab/breaking_view.h"
 #include "lab/compare_view.h"
 #include "lab/key_panel.h"
 #include "lab/lab_state_file.h"
@@ -66,6 +67,7 @@ LabWindow::LabWindow(LabKey key, std::filesystem::path drive, QWidget* parent)
     AddView<CompareView>(QStringLiteral("compare"), QStringLiteral("对比 Compare"));
     AddView<MirrorView>(QStringLiteral("mirror"), QStringLiteral("镜像 Mirror"));
     AddView<AttackView>(QStringLiteral("attack"), QStringLiteral("破解 Attack"));
+    AddView<BreakingView>(QStringLiteral("tables"), QStringLiteral("差分 Tables"));
     BuildView(0);
     connect(views_, &QTabWidget::currentChanged, this, &LabWindow::BuildView);
     splitter->addWidget(views_);

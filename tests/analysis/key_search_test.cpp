@@ -256,9 +256,10 @@ TEST(PartOfSeeds, PartsTogetherAreTheWholeSearch) {
 // Known texts with blocks that few seeds fail to meet: spaces and other repeated bytes, whose
 // columns take one or two values, under classes of one substitution (digit 0), and the zero
 // block, which a seed that keeps 0 leaves as it is at every round count. Seed 3123276928 keeps
-// 0, so under it such a block's ciphertext is its plaintext, and so is it under one seed in
-// five. The search tries the blocks that filter best instead: of the seeds around the key, only
-// the key itself reaches the full check, whatever the schedule, and it is found as before.
+// 0, so under it such a block comes out as it went in, as it does under about one seed in five,
+// each of which would go to the full check. The search tries the blocks that filter best
+// instead: of the seeds around the key, only the key itself reaches the full check, whatever the
+// schedule, and it is found as before.
 struct FilterCase {
     std::string name;
     CipherKey key;

@@ -121,8 +121,17 @@ TEST_F(ConventionsTest, EachConventionAsGnuToolsKeepIt) {
 // Each command's --help ends with its own examples, each of them that command, and fits 80
 // columns.
 TEST_F(ConventionsTest, EachCommandsHelpHasItsOwnExamples) {
-    for (const std::string command : {"encrypt", "decrypt", "demo", "trace", "avalanche", "key",
-                                      "patterns", "sbox", "compare", "mirror", "crack"}) {
+    // Every command the program's help lists.
+    const std::string help = Run({"--help"}).out;
+    std::vector<std::string> commands;
+    std::istringstream listed(help.substr(help.find("\nCommands:\n") + 11));
+    for (std::string line; std::getline(listed, line) && !line.empty();) {
+        if (line.starts_with("  ") && line[2] != ' ') {
+            commands.push_back(line.substr(2, line.find(' ', 2) - 2));
+        }
+    }
+    EXPECT_GE(commands.size(), 11u) << help;
+    for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         const CliRun run = Run({command, "--help"});
         ASSERT_EQ(run.status, 0);

@@ -216,6 +216,22 @@ test("bad input gives the desktop's messages and changes nothing", async () => {
   await page.close();
 });
 
+test("打开 asks before a file replaces typed text; declined, the text stays", async () => {
+  const page = await freshPage();
+  await page.typeInto("Memo1", "typed, not yet encrypted");
+  const dialog = new Promise((resolve) => page.browser.on((m) => {
+    if (m.sessionId === page.sessionId && m.method === "Page.javascriptDialogOpening") resolve(m.params);
+  }));
+  const clicked = page.click("open");  // held up by the question until it is answered
+  const asked = await dialog;
+  assert.equal(asked.type, "confirm");
+  assert.match(asked.message, /replaces the text you typed/);
+  await page.send("Page.handleJavaScriptDialog", { accept: false });
+  await clicked;
+  assert.equal(await page.eval("document.getElementById('Memo1').value"), "typed, not yet encrypted");
+  await page.close();
+});
+
 test("the page asks for nothing but its own files", async () => {
   server.requests.length = 0;
   const page = await freshPage();

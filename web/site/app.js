@@ -260,7 +260,12 @@ const Page = (() => {
   }
 
   function wireWindow() {
-    $("open").addEventListener("click", () => $("open-file").click());
+    // Opening a file replaces the text, as on the desktop; text typed since the last command
+    // is not lost without asking.
+    $("open").addEventListener("click", () => {
+      if (typedSinceShown && !window.confirm("打开的文件会替换你输入的文字. The file opened replaces the text you typed. 继续 Go on?")) return;
+      $("open-file").click();
+    });
     $("open-file").addEventListener("change", async (event) => {
       const file = event.target.files[0];
       event.target.value = "";

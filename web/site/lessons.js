@@ -237,8 +237,11 @@ const Lessons = (() => {
   }
 
   function measureAvalanche() {
-    const samples = Number($("sac-samples").value);
-    const rounds = Number($("sac-rounds").value);
+    // At most a million samples, under a second's work: the page never holds up for long.
+    const samples = Math.min(1000000, Math.max(64, Math.floor(Number($("sac-samples").value) || 20000)));
+    const rounds = Math.min(10, Math.max(1, Math.floor(Number($("sac-rounds").value) || 4)));
+    $("sac-samples").value = String(samples);
+    $("sac-rounds").value = String(rounds);
     $("sac-info").textContent = "测量中… measuring";
     // Drawn after the message shows: the measurement holds the page for a moment.
     setTimeout(() => {
