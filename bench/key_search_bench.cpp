@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Speed of the key search: the seed loop on one core, each implementation on its own
 // (`portable`, `fast` in the names), by value (each seed's tables drawn from scratch) and in the
-// generator's order (each from the one before), with one, four and eight known blocks; and the
-// whole search on every core. Items are seeds: items_per_second is seeds per second.
+// generator's order (each from the one before), with one, four and eight known blocks; the
+// whole search on every core; and crack --demo's search on one thread for several keys, whose
+// rates should be close (the seeds that reach the full check in the seedsChecked counter).
+// Items are seeds: items_per_second is seeds per second.
 // Run: build/bench/key_search_bench
 #include <benchmark/benchmark.h>
 

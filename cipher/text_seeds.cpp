@@ -230,12 +230,13 @@ JIAMI_AVX512_INLINE __m512i GroupBlocks(std::span<const std::uint64_t> transpose
     return _mm512_load_si512(bytes);
 }
 
-// Whether all 64 bytes are text bytes.
+// Whether all 64 bytes are text bytes: 0x20 .. 0xFE but 0x7F (x - 0x20 below 0xDF, which
+// leaves out 0xFF and 0x00 .. 0x1F), or tab, line feed, carriage return.
 JIAMI_AVX512_INLINE bool AllText(__m512i v) {
-    const __mmask64 printable =
-        _mm512_cmpge_epu8_mask(v, _mm512_set1_epi8(0x20)) &
-        _mm512_cmpneq_epi8_mask(v, _mm512_set1_epi8(0x7F)) &
-        _mm512_cmpneq_epi8_mask(v, _mm512_set1_epi8(static_cast<char>(0xFF)));
+    const __mmask64 printable = _mm512_mask_cmpneq_epi8_mask(
+        _mm512_cmplt_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(0x20)),
+                               _mm512_set1_epi8(static_cast<char>(0xDF))),
+        v, _mm512_set1_epi8(0x7F));
     if (printable == ~__mmask64{0}) {
         return true;
     }
@@ -268,6 +269,55 @@ JIAMI_AVX512_INLINE std::uint16_t TextRoundsAvx512(const SubstitutionRegisters& 
     return rounds;
 }
 
+// Walks whose trials run side by side, as in the known-text loop: a round of one seed waits on
+// the round before it, and the other seeds' rounds fill the time.
+constexpr std::size_t Walks = 8;
+
+// As TextRoundsAvx512 for each walk, their rounds interleaved: rounds[w] for inverses[w].
+JIAMI_AVX512_INLINE void TextRoundsSideBySide(const std::array<InverseTables, Walks>& inverses,
+                                              const __m512i (&between)[Walks], __m512i group,
+                                              std::uint16_t (&rounds)[Walks]) {
+    const __m512i unit = _mm512_set1_epi64(static_cast<long long>(UnitBytes));
+    const __m512i plainBytes = _mm512_load_si512(PlainByteIndex.data());
+    // t[w]: the state after the round's substitution, transposed within each qword; both the
+    // test of its bytes and the next round start from it.
+    __m512i t[Walks];
+#pragma GCC unroll 8
+    for (std::size_t w = 0; w < Walks; ++w) {
+        t[w] = _mm512_gf2p8affine_epi64_epi8(
+            unit, Substitute(LoadSubstitution(inverses[w].SubstitutionInverse().data()), group), 0);
+        rounds[w] = 0;
+    }
+#pragma GCC unroll 1
+    for (int round = 1; round <= MaxRoundCount; ++round) {
+#pragma GCC unroll 8
+        for (std::size_t w = 0; w < Walks; ++w) {
+            const __m512i plain =
+                _mm512_gf2p8affine_epi64_epi8(unit, _mm512_permutexvar_epi8(plainBytes, t[w]), 0);
+            if (AllText(plain)) {
+                rounds[w] = static_cast<std::uint16_t>(rounds[w] | 1u << (round - 1));
+            }
+            if (round < MaxRoundCount) {
+                const __m512i bits = _mm512_permutexvar_epi8(between[w], t[w]);
+                t[w] = _mm512_gf2p8affine_epi64_epi8(
+                    unit,
+                    Substitute(LoadSubstitution(inverses[w].SubstitutionInverse().data()),
+                               _mm512_gf2p8affine_epi64_epi8(unit, bits, 0)),
+                    0);
+            }
+        }
+    }
+}
+
+// As the known-text loop makes its permutation between substitutions from P, from P^-1.
+JIAMI_AVX512_INLINE __m512i BetweenInverse(const InverseTables& t) {
+    const __m512i transposedBits = _mm512_load_si512(TransposedByteIndex);
+    const __m512i picked =
+        _mm512_permutexvar_epi8(transposedBits, _mm512_load_si512(t.PermutationInverse().data()));
+    return _mm512_permutexvar_epi8(ReversedInQwords(),
+                                   _mm512_permutexvar_epi8(picked, transposedBits));
+}
+
 JIAMI_AVX512 void MatchAvx512(std::uint64_t first, std::uint64_t count,
                               std::span<const TextProbeGroup> groups,
                               std::vector<TextSeedMatch>& matches) {
@@ -279,26 +329,49 @@ JIAMI_AVX512 void MatchAvx512(std::uint64_t first, std::uint64_t count,
         }
         grouped[g] = GroupBlocks(std::span<const std::uint64_t>(transposed, groups[g].size()));
     }
-    const __m512i transposedBits = _mm512_load_si512(TransposedByteIndex);
-    const __m512i reversed = ReversedInQwords();
-    WalkInverses inverses;
-    WalkSeeds(first, count, [&](const SeedWalk& walk) JIAMI_AVX512 {
-        const InverseTables& t = inverses.Follow<true>(walk);
-        const SubstitutionRegisters s = LoadSubstitution(t.SubstitutionInverse().data());
-        // As the known-text loop makes its permutation between substitutions from P, from P^-1.
-        const __m512i picked = _mm512_permutexvar_epi8(
-            transposedBits, _mm512_load_si512(t.PermutationInverse().data()));
-        const __m512i between =
-            _mm512_permutexvar_epi8(reversed, _mm512_permutexvar_epi8(picked, transposedBits));
-        TextSeedMatch match{walk.Seed(), {}};
-        for (std::size_t g = 0; g < groups.size(); ++g) {
-            match.rounds[g] = TextRoundsAvx512(s, between, grouped[g]);
-            if (match.rounds[g] == 0) {
-                return;
+    struct Found {
+        std::uint64_t offset;
+        TextSeedMatch match;
+    };
+    std::vector<Found> found;
+    std::array<InverseTables, Walks> inverses;
+    WalkSeedsSideBySide<Walks>(
+        first, count,
+        [&](const std::array<SeedWalk, Walks>& walks,
+            const std::array<std::uint64_t, Walks>& offsets, std::uint32_t active) JIAMI_AVX512 {
+            __m512i between[Walks];
+#pragma GCC unroll 8
+            for (std::size_t w = 0; w < Walks; ++w) {
+                inverses[w].Follow<true>(walks[w]);
+                between[w] = BetweenInverse(inverses[w]);
             }
-        }
-        matches.push_back(match);
-    });
+            std::uint16_t firstGroup[Walks];
+            TextRoundsSideBySide(inverses, between, grouped[0], firstGroup);
+            for (std::size_t w = 0; w < Walks; ++w) {
+                if (firstGroup[w] == 0 || (active >> w & 1) == 0) {
+                    continue;
+                }
+                TextSeedMatch match{walks[w].Seed(), {}};
+                match.rounds[0] = firstGroup[w];
+                const SubstitutionRegisters s =
+                    LoadSubstitution(inverses[w].SubstitutionInverse().data());
+                std::size_t g = 1;
+                for (; g < groups.size(); ++g) {
+                    match.rounds[g] = TextRoundsAvx512(s, between[w], grouped[g]);
+                    if (match.rounds[g] == 0) {
+                        break;
+                    }
+                }
+                if (g == groups.size()) {
+                    found.push_back({offsets[w], match});
+                }
+            }
+        });
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return a.offset < b.offset; });
+    for (const Found& f : found) {
+        matches.push_back(f.match);
+    }
 }
 
 #endif

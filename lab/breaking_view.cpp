@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "lab/chosen_attack_view.h"
+#include "lab/differential_page.h"
 #include "lab/sbox_tables_view.h"
 
 namespace jiami {
@@ -18,6 +19,8 @@ BreakingView::BreakingView(LabSession& session, QWidget* parent) : LabView(sessi
     pages_->addTab(new SboxTablesView(session), QStringLiteral("差分与线性表 The S-box's tables"));
     pages_->addTab(new ChosenAttackView(session),
                    QStringLiteral("选择明文与只知中文 Chosen text, and text only"));
+    pages_->addTab(new DifferentialPage(session), QStringLiteral("差分路径 Differential walk"));
+    pages_->addTab(new WeaknessFiguresPage(session), QStringLiteral("弱点 Weaknesses"));
     layout->addWidget(pages_);
 }
 

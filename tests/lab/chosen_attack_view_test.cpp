@@ -57,6 +57,25 @@ class ChosenAttackViewTest : public QObject {
                                      .arg(SeedAtPosition(Position))),
                  qPrintable(result));
     }
+
+    // The walk's pages: the likeliest column difference through four rounds of the built-in
+    // key, and the weaknesses' figures of a key with digits 0.
+    void WalksADifferenceAndShowsTheWeaknesses() {
+        test::Lab lab(test::Key(0, "0140592"));
+        lab.Open();
+        lab.ShowView(QStringLiteral("tables"));
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(2);
+        const QString walk = lab.Find<QLabel>(QStringLiteral("walk"))->text();
+        QVERIFY2(walk.contains(QStringLiteral("input difference 0101000001000100")),
+                 qPrintable(walk));
+        QVERIFY2(walk.contains(QStringLiteral("    4  ")), qPrintable(walk));
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(3);
+        const QString weaknesses = lab.Find<QLabel>(QStringLiteral("weaknessFigures"))->text();
+        QVERIFY2(weaknesses.contains(QStringLiteral("classes 0, 3 (29 % of all blocks)")),
+                 qPrintable(weaknesses));
+        QVERIFY2(weaknesses.contains(QStringLiteral("differential uniformity 30")),
+                 qPrintable(weaknesses));
+    }
 };
 
 }  // namespace jiami

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Breaking the cipher without brute force, one tab of two pages: the S-box's tables, and the
-// attacks that need no known plaintext.
+// Breaking the cipher without brute force, one tab of four pages: the S-box's tables, the
+// attacks that need no known plaintext, a differential walk, and the weaknesses' figures.
 #pragma once
 
 #include "lab/lab_view.h"
