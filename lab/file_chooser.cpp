@@ -13,6 +13,16 @@
 
 namespace jiami {
 
+std::optional<std::filesystem::path> ChooseFileToRead(QWidget* parent, const QString& title,
+                                                      const std::filesystem::path& folder,
+                                                      const QString& filter) {
+    const QString file = QFileDialog::getOpenFileName(parent, title, FromPath(folder), filter);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    return ToPath(file);
+}
+
 FileChooser::FileChooser(const QString& fieldName, const QString& browseName,
                          std::filesystem::path folder, Shape shape, QWidget* parent)
     : QWidget(parent), folder_(std::move(folder)), field_(new QLineEdit) {
@@ -56,10 +66,9 @@ void FileChooser::ShowDescription(const QString& text) {
 }
 
 void FileChooser::Browse() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开文件 Open a file"),
-                                                      FromPath(folder_));
-    if (!file.isEmpty()) {
-        emit Chosen(ToPath(file));
+    if (std::optional<std::filesystem::path> file =
+            ChooseFileToRead(this, QStringLiteral("打开文件 Open a file"), folder_)) {
+        emit Chosen(*file);
     }
 }
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "lab/tour_panel.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -9,6 +8,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "lab/file_chooser.h"
 #include "lab/lab_widgets.h"
 
 namespace jiami {
@@ -121,10 +121,10 @@ bool TourPanel::OpenTour(const std::filesystem::path& file) {
 }
 
 void TourPanel::BrowseTour() {
-    const QString file = QFileDialog::getOpenFileName(this, QStringLiteral("打开导览 Open a tour"),
-                                                      QString(), QStringLiteral("JSON (*.json)"));
-    if (!file.isEmpty()) {
-        OpenTour(ToPath(file));
+    if (std::optional<std::filesystem::path> file =
+            ChooseFileToRead(this, QStringLiteral("打开导览 Open a tour"), std::filesystem::path(),
+                             QStringLiteral("JSON (*.json)"))) {
+        OpenTour(*file);
     }
 }
 

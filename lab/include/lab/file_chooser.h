@@ -8,12 +8,19 @@
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 class QBoxLayout;
 class QLineEdit;
 class QPushButton;
 
 namespace jiami {
+
+// The lab's file dialog for a file to read, opening in `folder` (the working folder when empty)
+// and offering the files `filter` names (all files when empty). Nothing when the learner cancels.
+std::optional<std::filesystem::path> ChooseFileToRead(QWidget* parent, const QString& title,
+                                                      const std::filesystem::path& folder,
+                                                      const QString& filter = QString());
 
 class FileChooser : public QWidget {
     Q_OBJECT
