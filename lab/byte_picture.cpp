@@ -49,7 +49,7 @@ QImage BytePicture(const std::string& bytes, int width) {
 
 std::string ExamplePictureBytes() {
     constexpr int width = ExamplePictureWidth;
-    constexpr int height = 96;
+    constexpr int height = ExamplePictureHeight;
     std::string bytes(static_cast<std::size_t>(width * height), '\0');
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -98,8 +98,7 @@ void BytePictureWidget::SetZoom(int zoom) {
     zoom_ = std::max(0, zoom);
     // Zoomed in, the widget grows to the picture's size, for a scroll area around it.
     setMinimumSize(zoom_ > 0 && !picture_.isNull()
-                       ? QSize(picture_.width() * zoom_,
-                               picture_.height() * zoom_ + CaptionRect().height() + 2)
+                       ? QSize(picture_.width() * zoom_, HeightFor(picture_.height(), zoom_))
                        : minimumSizeHint());
     update();
 }
@@ -110,6 +109,10 @@ QSize BytePictureWidget::sizeHint() const {
 
 QSize BytePictureWidget::minimumSizeHint() const {
     return QSize(160, 140);
+}
+
+int BytePictureWidget::HeightFor(int lines, int scale) const {
+    return CaptionRect().height() + 2 + lines * scale;
 }
 
 QRect BytePictureWidget::CaptionRect() const {

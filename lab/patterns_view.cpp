@@ -98,6 +98,9 @@ PatternsView::PatternsView(LabSession& session, QWidget* parent)
         area->setWidget(picture);
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
+        // Tall enough for the example at twice its size: the modes panel below gives way
+        // first, and the area scrolls only for a zoomed picture.
+        area->setMinimumHeight(picture->HeightFor(ExamplePictureHeight, 2));
         pictures->addWidget(area);
     }
     layout->addLayout(pictures, 1);

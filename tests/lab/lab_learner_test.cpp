@@ -17,6 +17,7 @@
 #include "analysis/block_bits.h"
 #include "lab/bit_grid_widget.h"
 #include "lab/block_index_box.h"
+#include "lab/byte_picture.h"
 #include "lab/lab_palette.h"
 #include "lab/lab_widgets.h"
 #include "lab/state_grid.h"
@@ -147,6 +148,26 @@ QScrollArea* ViewArea(const Lab& lab) {
     return qobject_cast<QScrollArea*>(views->currentWidget());
 }
 
+// The Patterns view's two pictures of the example: whole in their areas, with no scroll bar of
+// their own, and (where the window is large enough) at least twice the example's size.
+void PicturesReadable(const Lab& lab, bool atTwice) {
+    for (const char* name : {"plainPicture", "cipherPicture"}) {
+        auto* picture = lab.Find<BytePictureWidget>(QString::fromLatin1(name));
+        QCOMPARE(picture->Picture().height(), ExamplePictureHeight);
+        auto* area = qobject_cast<QScrollArea*>(picture->parentWidget()->parentWidget());
+        QVERIFY(area != nullptr);
+        QVERIFY2(area->verticalScrollBar()->maximum() == 0 &&
+                     area->horizontalScrollBar()->maximum() == 0,
+                 qPrintable(QStringLiteral("%1 scrolls in its own area").arg(Describe(area))));
+        if (atTwice) {
+            QVERIFY2(picture->PictureRect().height() >= 2 * ExamplePictureHeight,
+                     qPrintable(QStringLiteral("%1: the example drawn %2 px high")
+                                    .arg(Describe(picture))
+                                    .arg(picture->PictureRect().height())));
+        }
+    }
+}
+
 }  // namespace
 
 class LabLearnerTest : public QObject {
@@ -268,6 +289,9 @@ void LabLearnerTest::everyViewShowsWhole() {
         if (size.isValid() && (view != "compare" || size.height() >= 1024)) {
             QCOMPARE(area->verticalScrollBar()->maximum(), 0);
             QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+        }
+        if (view == "patterns") {
+            PicturesReadable(lab, size.isValid());
         }
     }
     QVERIFY(lab.errors.isEmpty());

@@ -26,6 +26,7 @@ QImage BytePicture(const std::string& bytes, int width);
 
 // A 128 x 96 picture of a house under the sun, 12288 bytes (whole blocks), its width 128.
 inline constexpr int ExamplePictureWidth = 128;
+inline constexpr int ExamplePictureHeight = 96;
 std::string ExamplePictureBytes();
 
 class BytePictureWidget : public QWidget {
@@ -40,6 +41,9 @@ class BytePictureWidget : public QWidget {
     // Where the picture is drawn: whole pixels per byte while it fits, so that equal blocks look
     // equal; shrunk to fit otherwise.
     QRect PictureRect() const;
+    // The least height that fits a picture of `lines` lines at `scale` screen pixels to a line,
+    // with the caption above it.
+    int HeightFor(int lines, int scale) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
