@@ -2,70 +2,42 @@
 // The bulk path on AVX-512.
 //
 // As in the table path, n rounds are T S (L S)^(n-1) T: transpose the block's bit matrix,
-// substitute every byte, and between substitutions apply the linear map L = T P T. Here:
-// - T is one GF(2) affine instruction per eight blocks, with the blocks as the matrices; it
-//   yields the transpose with the bits of every byte reversed, so the substitution and L are
-//   compiled for that bit order (R S R and R L R, R reversing the bits of each byte);
-// - 64 blocks of one round count are byte-sliced into 8 registers, register k holding byte k
-//   of every block, so that a substitution is two two-table byte permutes per register, and L
-//   is, for each output byte, the XOR over input bytes of an affine instruction with an 8x8
-//   bit matrix;
+// substitute every byte, and between substitutions apply the linear map L = T P T. Here, as in
+// the key search's loop:
+// - a register holds eight blocks, qword r holding byte r of each block's transpose (the GF(2)
+//   affine instruction with the blocks as the matrices transposes eight of them at once, a
+//   byte permute and a bit reversal put the bytes in place);
+// - a substitution is two two-table byte permutes of the register;
+// - L is a byte permute between two affine transposes: the first turns the register into 64
+//   bytes, byte n holding bit n of every block, which the byte permute moves as L moves the
+//   bits, and the second turns them back; each transpose reverses the blocks' order in a qword,
+//   so after an even number of substitutions the blocks stand in reverse order;
 // - blocks k, k+7, k+14, ... share a round count, so a run of 448 blocks is regrouped into
 //   seven groups of 64 that do.
 #include "cipher/fast_avx512.h"
 
+#include <bit>
 #include <cstring>
 
 #include "cipher/avx512.h"
-#include "cipher/bit_matrix.h"
 
 namespace jiami {
 
-namespace {
-
-std::uint8_t ReverseBits(std::uint8_t v) {
-    std::uint8_t r = 0;
-    for (int i = 0; i < 8; ++i) {
-        r = static_cast<std::uint8_t>(r | (((v >> i) & 1) << (7 - i)));
-    }
-    return r;
-}
-
-std::uint64_t ReverseBitsOfBytes(std::uint64_t x) {
-    std::uint64_t y = 0;
-    for (int i = 0; i < 8; ++i) {
-        y |= std::uint64_t{ReverseBits(static_cast<std::uint8_t>(x >> (8 * i)))} << (8 * i);
-    }
-    return y;
-}
-
-}  // namespace
-
 void CompileAvx512Direction(const std::uint8_t (&substitution)[256],
                             const std::uint64_t (&image)[64], Avx512Direction& out) {
-    for (int v = 0; v < 256; ++v) {
-        out.Substitution[v] = ReverseBits(substitution[ReverseBits(static_cast<std::uint8_t>(v))]);
+    std::memcpy(out.Substitution, substitution, 256);
+    // Output bit j of the permutation takes input bit from[j]; between substitutions, in the
+    // transposed domain, output bit j takes t(from[t(j)]); its bytes reversed in each qword (as
+    // the affine transpose leaves them).
+    std::uint8_t from[64] = {};
+    for (int bit = 0; bit < 64; ++bit) {
+        // Each image is a single bit of the 64 (a bit permutation).
+        from[std::countr_zero(image[bit]) & 63] = static_cast<std::uint8_t>(bit);
     }
-    // The affine instruction computes output bit i of a byte as the parity of the input byte
-    // ANDed with byte 7-i of the matrix.
-    for (auto& row : out.Matrix) {
-        for (auto& m : row) {
-            m = 0;
-        }
-    }
-    for (int k = 0; k < 8; ++k) {
-        for (int b = 0; b < 8; ++b) {
-            std::uint64_t probe = ReverseBitsOfBytes(std::uint64_t{1} << (8 * k + b));
-            std::uint64_t moved =
-                ReverseBitsOfBytes(Transpose(PermuteWord(image, Transpose(probe))));
-            for (int j = 0; j < 8; ++j) {
-                for (int i = 0; i < 8; ++i) {
-                    if ((moved >> (8 * j + i)) & 1) {
-                        out.Matrix[j][k] |= std::uint64_t{1} << (8 * (7 - i) + b);
-                    }
-                }
-            }
-        }
+    auto transposedBit = [](int n) { return ((n & 7) << 3) | (n >> 3); };
+    for (int j = 0; j < 64; ++j) {
+        const int reversed = (j & ~7) | (7 - (j & 7));
+        out.Between[j] = static_cast<std::uint8_t>(transposedBit(from[transposedBit(reversed)]));
     }
 }
 
@@ -82,98 +54,50 @@ bool Avx512Supported() {
 
 namespace {
 
-// The block bytes as bit matrices with UnitBytes; ReversedUnitBytes, bit 7-k in byte k, undoes
-// the bit reversal on the way out.
-constexpr std::uint64_t ReversedUnitBytes = 0x0102040810204080ull;
-
-// r[a] qword i  <->  r[i] qword a.
-JIAMI_AVX512_INLINE void TransposeQwords(__m512i (&r)[8]) {
-    __m512i a = _mm512_unpacklo_epi64(r[0], r[1]);
-    __m512i b = _mm512_unpackhi_epi64(r[0], r[1]);
-    __m512i c = _mm512_unpacklo_epi64(r[2], r[3]);
-    __m512i d = _mm512_unpackhi_epi64(r[2], r[3]);
-    __m512i e = _mm512_unpacklo_epi64(r[4], r[5]);
-    __m512i f = _mm512_unpackhi_epi64(r[4], r[5]);
-    __m512i g = _mm512_unpacklo_epi64(r[6], r[7]);
-    __m512i h = _mm512_unpackhi_epi64(r[6], r[7]);
-    __m512i ac0 = _mm512_shuffle_i64x2(a, c, 0x88);  // columns 0, 4 of rows 0..3
-    __m512i ac1 = _mm512_shuffle_i64x2(a, c, 0xDD);  // columns 2, 6
-    __m512i bd0 = _mm512_shuffle_i64x2(b, d, 0x88);  // columns 1, 5
-    __m512i bd1 = _mm512_shuffle_i64x2(b, d, 0xDD);  // columns 3, 7
-    __m512i eg0 = _mm512_shuffle_i64x2(e, g, 0x88);
-    __m512i eg1 = _mm512_shuffle_i64x2(e, g, 0xDD);
-    __m512i fh0 = _mm512_shuffle_i64x2(f, h, 0x88);
-    __m512i fh1 = _mm512_shuffle_i64x2(f, h, 0xDD);
-    r[0] = _mm512_shuffle_i64x2(ac0, eg0, 0x88);
-    r[4] = _mm512_shuffle_i64x2(ac0, eg0, 0xDD);
-    r[2] = _mm512_shuffle_i64x2(ac1, eg1, 0x88);
-    r[6] = _mm512_shuffle_i64x2(ac1, eg1, 0xDD);
-    r[1] = _mm512_shuffle_i64x2(bd0, fh0, 0x88);
-    r[5] = _mm512_shuffle_i64x2(bd0, fh0, 0xDD);
-    r[3] = _mm512_shuffle_i64x2(bd1, fh1, 0x88);
-    r[7] = _mm512_shuffle_i64x2(bd1, fh1, 0xDD);
+// Byte 8r + c takes byte 8r + 7 - c.
+JIAMI_AVX512_INLINE __m512i ReversedInQwords() {
+    alignas(64) static constexpr std::uint8_t bytes[64] = {
+        7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,  23, 22, 21, 20, 19, 18,
+        17, 16, 31, 30, 29, 28, 27, 26, 25, 24, 39, 38, 37, 36, 35, 34, 33, 32, 47, 46, 45, 44,
+        43, 42, 41, 40, 55, 54, 53, 52, 51, 50, 49, 48, 63, 62, 61, 60, 59, 58, 57, 56};
+    return _mm512_load_si512(bytes);
 }
 
-// x through the bit matrix at `matrix`, read straight from memory and repeated over the lanes.
-// (Left to itself the compiler keeps the 64 matrices as whole registers on the stack and loads
-// 64 bytes for each use; the 8-byte broadcast operand measured some 15% faster overall.)
-JIAMI_AVX512_INLINE __m512i Affine(__m512i x, const std::uint64_t* matrix) {
-    __m512i r;
-    asm("vgf2p8affineqb $0, %2%{1to8%}, %1, %0" : "=v"(r) : "v"(x), "m"(*matrix));
-    return r;
-}
-
-// Output byte j is the XOR over input bytes k of byte k through Matrix[j][k]. (Skipping the
-// zero matrices, with branches or lists, measured slower than doing all 64.)
-JIAMI_AVX512_INLINE void Permute(const Avx512Direction& t, __m512i (&y)[8]) {
-    __m512i z[8];
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-        const std::uint64_t* m = t.Matrix[j];
-        __m512i acc = _mm512_ternarylogic_epi64(Affine(y[0], &m[0]), Affine(y[1], &m[1]),
-                                                Affine(y[2], &m[2]), 0x96);
-        acc = _mm512_ternarylogic_epi64(acc, Affine(y[3], &m[3]), Affine(y[4], &m[4]), 0x96);
-        acc = _mm512_ternarylogic_epi64(acc, Affine(y[5], &m[5]), Affine(y[6], &m[6]), 0x96);
-        z[j] = _mm512_xor_si512(acc, Affine(y[7], &m[7]));
-    }
-#pragma GCC unroll 8
-    for (int j = 0; j < 8; ++j) {
-        y[j] = z[j];
-    }
-}
-
-JIAMI_AVX512_INLINE void SubstituteAll(const SubstitutionRegisters& s, __m512i (&y)[8]) {
-#pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-        y[k] = Substitute(s, y[k]);
-    }
-}
-
-// 64 transposed blocks (8 registers of 8 blocks each) through `rounds` substitutions.
-JIAMI_AVX512_INLINE void TransformGroup(const Avx512Direction& t, const SubstitutionRegisters& s,
-                                        int rounds, __m512i (&blocks)[8]) {
+// Eight registers of eight blocks each, as the affine transpose of the regrouping leaves them,
+// through `rounds` substitutions, and back to plain blocks. Each register is worked on as the
+// key search works on its known blocks: qword r holds byte r of each block's transpose, so
+// that a substitution is two two-table byte permutes, and the permutation between
+// substitutions is a byte permute between two affine transposes (each of which reverses the
+// blocks' order in a qword).
+JIAMI_AVX512_INLINE void TransformEights(const Avx512Direction& t, const SubstitutionRegisters& s,
+                                         int rounds, __m512i (&blocks)[8]) {
+    const __m512i unit = _mm512_set1_epi64(static_cast<long long>(UnitBytes));
     const __m512i byteIndex = _mm512_load_si512(TransposedByteIndex);
-    __m512i y[8];
+    const __m512i reversed = ReversedInQwords();
+    const __m512i between = _mm512_load_si512(t.Between);
+    __m512i x[8];
 #pragma GCC unroll 8
     for (int a = 0; a < 8; ++a) {
-        y[a] = _mm512_permutexvar_epi8(byteIndex, blocks[a]);
+        // The bits of each byte back in order (the affine instruction with the unit matrix).
+        x[a] = Substitute(s, _mm512_gf2p8affine_epi64_epi8(
+                                 _mm512_permutexvar_epi8(byteIndex, blocks[a]), unit, 0));
     }
-    TransposeQwords(y);  // y[k]: byte k of all 64 blocks
-    SubstituteAll(s, y);
     for (int round = 1; round < rounds; ++round) {
-        Permute(t, y);
-        SubstituteAll(s, y);
-    }
-    // Back, with the byte order of each block reversed for the output transpose.
-    __m512i w[8];
 #pragma GCC unroll 8
-    for (int k = 0; k < 8; ++k) {
-        w[k] = y[7 - k];
+        for (int a = 0; a < 8; ++a) {
+            const __m512i bits =
+                _mm512_permutexvar_epi8(between, _mm512_gf2p8affine_epi64_epi8(unit, x[a], 0));
+            x[a] = Substitute(s, _mm512_gf2p8affine_epi64_epi8(unit, bits, 0));
+        }
     }
-    TransposeQwords(w);
 #pragma GCC unroll 8
     for (int a = 0; a < 8; ++a) {
-        blocks[a] = _mm512_permutexvar_epi8(byteIndex, w[a]);
+        __m512i y = rounds % 2 == 0 ? _mm512_permutexvar_epi8(reversed, x[a]) : x[a];
+        y = _mm512_permutexvar_epi8(byteIndex, _mm512_gf2p8affine_epi64_epi8(y, unit, 0));
+        // The inverse of the affine transpose is the transpose again with the bytes and their
+        // bits reversed.
+        y = _mm512_gf2p8affine_epi64_epi8(_mm512_gf2p8affine_epi64_epi8(unit, y, 0), unit, 0);
+        blocks[a] = _mm512_permutexvar_epi8(reversed, y);
     }
 }
 
@@ -194,7 +118,6 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
                                const int (&rounds)[ScheduleLength], const std::uint8_t* in,
                                std::uint8_t* out) {
     const __m512i unit = _mm512_set1_epi64(static_cast<long long>(UnitBytes));
-    const __m512i reversedUnit = _mm512_set1_epi64(static_cast<long long>(ReversedUnitBytes));
     // grouped[p][a]: eight blocks of phase p from the a-th stretch of 56 blocks, transposed.
     __m512i grouped[ScheduleLength][8];
     for (int a = 0; a < 8; ++a) {
@@ -216,11 +139,7 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
         }
     }
     for (int p = 0; p < Phases; ++p) {
-        TransformGroup(t, s, rounds[p], grouped[p]);
-#pragma GCC unroll 8
-        for (int a = 0; a < 8; ++a) {
-            grouped[p][a] = _mm512_gf2p8affine_epi64_epi8(reversedUnit, grouped[p][a], 0);
-        }
+        TransformEights(t, s, rounds[p], grouped[p]);
     }
     for (int a = 0; a < 8; ++a) {
 #pragma GCC unroll 8

@@ -201,7 +201,9 @@ void BitGridWidget::DrawCells(QPainter& painter, const Geometry& g) const {
         }
     }
     if (hasFocus()) {
-        painter.setPen(QPen(colours.ink, 1, Qt::DashLine));
+        // On the cell's own shade, which may be that of the ink.
+        const bool set = grid_.Bit(focusBit_ / 8, focusBit_ % 8);
+        painter.setPen(QPen(TextOn(set ? colours.set : colours.clear), 1, Qt::DashLine));
         painter.drawRect(g.Cell(focusBit_ / 8, focusBit_ % 8).adjusted(2, 2, -3, -3));
     }
 }

@@ -37,9 +37,15 @@ LabPalette LabPalette::Of(const QPalette& palette) {
     p.current = Mix(p.paper, palette.color(QPalette::Highlight), 0.25);
     p.empty = Mix(p.paper, p.ink, 0.1);
     if (p.dark) {
-        p.dependency = QColor(255, 170, 40);
-        p.difference = QColor(255, 90, 80);
-        p.chosen = QColor(90, 170, 255);
+        // A 1 stays dark and a 0 light, as under a light palette: a near black 1 and a light
+        // grey 0, dimmer than a light palette's. The marks on bits sit at mid luminance, so that
+        // each keeps 3:1 against both shades, and the red also against the window and the paper
+        // it draws lines on.
+        p.set = QColor(16, 16, 16);
+        p.clear = QColor(226, 226, 226);
+        p.dependency = QColor(190, 95, 0);
+        p.difference = QColor(235, 62, 50);
+        p.chosen = QColor(40, 120, 210);
         p.fixedPoint = QColor(80, 210, 80);
         p.measured = QColor(90, 170, 255);
         p.ideal = QColor(80, 210, 80);

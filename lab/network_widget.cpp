@@ -214,7 +214,8 @@ void NetworkWidget::DrawLegend(QPainter& painter, const Geometry& g,
                          QString::number(sum));
         x += 3 * t;
     }
-    painter.fillRect(QRect(x, top, t, t), colours.clear);
+    // The mark on a unit's shade, as the grid shows it.
+    painter.fillRect(QRect(x, top, t, t), colours.Sum(-8));
     painter.setPen(Qt::NoPen);
     painter.setBrush(colours.fixedPoint);
     painter.drawPolygon(

@@ -194,6 +194,16 @@ Block BlockFromHex(std::string_view hex) {
     return block;
 }
 
+// A whole number from the page (JavaScript numbers are doubles) as a count or index; only whole
+// numbers 0 to 2^53 are exact there, anything else is refused rather than cast.
+std::uint64_t WholeNumber(double value) {
+    if (!(value >= 0 && value <= 9007199254740992.0) ||
+        value != static_cast<double>(static_cast<std::uint64_t>(value))) {
+        throw std::invalid_argument("not a whole number from 0 to 2^53");
+    }
+    return static_cast<std::uint64_t>(value);
+}
+
 TraceDirection DirectionOf(int decrypt) {
     return decrypt != 0 ? TraceDirection::Decrypt : TraceDirection::Encrypt;
 }
@@ -395,7 +405,7 @@ EMSCRIPTEN_KEEPALIVE const char* lab_block_from_text(const char16_t* text, int l
 // for each state and bit, the input bits it depends on.
 EMSCRIPTEN_KEEPALIVE const char* lab_trace(const char* blockHex, double index, int decrypt) {
     return Run([&] {
-        const auto blockIndex = static_cast<std::uint64_t>(index);
+        const auto blockIndex = WholeNumber(index);
         const BlockTrace trace =
             TraceBlock(Tables(), BlockFromHex(blockHex), blockIndex, DirectionOf(decrypt));
         const DependencyMap map = TraceDependencies(Tables(), blockIndex, DirectionOf(decrypt));
@@ -489,9 +499,8 @@ EMSCRIPTEN_KEEPALIVE const char* lab_unit(int column, int unit, int decrypt) {
 EMSCRIPTEN_KEEPALIVE const char* lab_avalanche(const char* blockHex, double index, int bit,
                                                int decrypt) {
     return Run([&] {
-        const BlockAvalanche a =
-            TraceAvalanche(Tables(), BlockFromHex(blockHex), static_cast<std::uint64_t>(index), bit,
-                           DirectionOf(decrypt));
+        const BlockAvalanche a = TraceAvalanche(Tables(), BlockFromHex(blockHex),
+                                                WholeNumber(index), bit, DirectionOf(decrypt));
         Json json;
         json.Begin().Key("bit").Int(a.bit).Key("rounds").Int(a.original.rounds);
         json.Key("steps").BeginArray();
@@ -514,9 +523,9 @@ EMSCRIPTEN_KEEPALIVE const char* lab_avalanche_statistics(double samples, int sa
                                                           double seed) {
     return Run([&] {
         AvalancheOptions options;
-        options.samples = static_cast<std::uint64_t>(samples);
+        options.samples = WholeNumber(samples);
         options.sacRounds = sacRounds;
-        options.seed = static_cast<std::uint64_t>(seed);
+        options.seed = WholeNumber(seed);
         options.threads = 1;
         const AvalancheStatistics stats = MeasureAvalanche(Tables(), options);
         Json json;
@@ -643,10 +652,37 @@ EMSCRIPTEN_KEEPALIVE const char* lab_example_picture() {
 EMSCRIPTEN_KEEPALIVE const char* lab_part(double first, double last, int k, int n) {
     return Run([&] {
         const SeedRange part =
-            PartOfSeeds({static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(last)},
-                        static_cast<std::uint64_t>(k), static_cast<std::uint64_t>(n));
+            PartOfSeeds({WholeNumber(first), WholeNumber(last)}, static_cast<std::uint64_t>(k),
+                        static_cast<std::uint64_t>(n));
         Json json;
         json.Begin().Key("first").UInt(part.first).Key("last").UInt(part.last).End();
+        return json.Text();
+    });
+}
+
+// The bit permutation: where each bit goes, its cycles and the bits that stay where they are.
+EMSCRIPTEN_KEEPALIVE const char* lab_permutation() {
+    return Run([] {
+        const KeyTableListing listing = ReadKeyTableListing(Tables());
+        const KeyFacts facts = ReadKeyFacts(Tables());
+        Json json;
+        json.Begin().Key("goesTo").BeginArray();
+        for (int v : listing.inversePermutation) {
+            json.Int(v);
+        }
+        json.EndArray().Key("cycles").BeginArray();
+        for (const std::vector<int>& cycle : facts.permutationCycles) {
+            json.BeginArray();
+            for (int v : cycle) {
+                json.Int(v);
+            }
+            json.EndArray();
+        }
+        json.EndArray().Key("fixedBits").BeginArray();
+        for (int v : facts.permutationFixedBits) {
+            json.Int(v);
+        }
+        json.EndArray().End();
         return json.Text();
     });
 }
@@ -685,7 +721,7 @@ EMSCRIPTEN_KEEPALIVE const char* attack_search(const char* ciphertextHex, double
         const std::string ciphertext = BytesFromHex(ciphertextHex);
         const std::vector<KnownText> guesses = DemonstrationGuesses(ciphertext);
         KeySearchOptions options;
-        options.seeds = {static_cast<std::uint64_t>(first), static_cast<std::uint64_t>(last)};
+        options.seeds = {WholeNumber(first), WholeNumber(last)};
         options.order = SeedOrder::Generator;
         options.threads = 1;
         const KeySearchResult result = SearchKeys(guesses, options);
@@ -714,7 +750,7 @@ EMSCRIPTEN_KEEPALIVE const char* attack_finish(const char* candidateLines, int c
         result.seeds = s.attack->Range();
         result.order = SeedOrder::Generator;
         result.cancelled = cancelled != 0;
-        result.seedsSearched = static_cast<std::uint64_t>(searched);
+        result.seedsSearched = WholeNumber(searched);
         result.seconds = seconds;
         std::string_view lines(candidateLines);
         while (!lines.empty()) {

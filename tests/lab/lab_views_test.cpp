@@ -12,7 +12,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -119,6 +121,8 @@ class LabViewsTest : public QObject {
     void pictureLayoutReadsPictureFiles();
     void heatMapNamesTheCellUnderThePointer();
     void darkPaletteKeepsEveryWidgetReadable();
+    void bitsKeepTheirShadesUnderEitherPalette_data();
+    void bitsKeepTheirShadesUnderEitherPalette();
     void pictureOnASmallFullDiskLeavesTheOldFile();
 };
 
@@ -571,8 +575,8 @@ void LabViewsTest::heatMapNamesTheCellUnderThePointer() {
 
 // ---------------------------------------------------------------- a dark palette
 
-// Every drawn widget takes its ink and fills from the palette: under a dark one no large light
-// area is left (the light fills of a light palette), and what is drawn on a fill reads on it.
+// Every drawn widget takes its ink and fills from the palette: under a dark one no large area
+// is left as light as a light palette's paper or 0 bits, and what is drawn on a fill reads on it.
 void LabViewsTest::darkPaletteKeepsEveryWidgetReadable() {
     const QPalette dark = DarkPalette();
     const LabPalette colours = LabPalette::Of(dark);
@@ -584,13 +588,22 @@ void LabViewsTest::darkPaletteKeepsEveryWidgetReadable() {
         double least;
     } pairs[] = {
         {"ink on paper", colours.ink, colours.paper, 7},
-        {"ink on a 0 bit", colours.ink, colours.clear, 7},
+        {"text on a 0 bit", TextOn(colours.clear), colours.clear, 7},
         {"text on a 1 bit", TextOn(colours.set), colours.set, 7},
         {"a 1 bit beside a 0 bit", colours.set, colours.clear, 4.5},
+        {"a 0 bit on the window (a strip of zeros)", colours.clear, dark.color(QPalette::Window),
+         3},
+        {"the lines between 0 bits", colours.line, colours.clear, 3},
         {"a lit bit on a 0 bit", colours.dependency, colours.clear, 3},
+        {"a lit bit on a 1 bit", colours.dependency, colours.set, 3},
         {"a differing bit on a 0 bit", colours.difference, colours.clear, 3},
+        {"a differing bit on a 1 bit", colours.difference, colours.set, 3},
         {"the chosen frame on a 0 bit", colours.chosen, colours.clear, 3},
-        {"the chosen frame on a 1 bit", colours.chosen, colours.set, 1.5},
+        {"the chosen frame on a 1 bit", colours.chosen, colours.set, 3},
+        {"the chosen S-box entry's frame on paper", colours.chosen, colours.paper, 3},
+        {"the fired unit's lines on the window", colours.difference, dark.color(QPalette::Window),
+         3},
+        {"the chosen wire on paper", colours.difference, colours.paper, 3},
         {"the measured line on paper", colours.measured, colours.paper, 3},
         {"the ideal line on paper", colours.ideal, colours.paper, 3},
         {"an input's error on the window", colours.error, dark.color(QPalette::Window), 3},
@@ -639,13 +652,64 @@ void LabViewsTest::darkPaletteKeepsEveryWidgetReadable() {
         int light = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
-                light += QColor(image.pixel(x, y)).lightness() > 200 ? 1 : 0;
+                light += QColor(image.pixel(x, y)).lightness() > 235 ? 1 : 0;
             }
         }
         const double share = static_cast<double>(light) / (image.width() * image.height());
         QVERIFY2(share < 0.1, qPrintable(QStringLiteral("%1: %2 of it light")
                                              .arg(widget->metaObject()->className())
                                              .arg(share)));
+    }
+}
+
+// A 1 is the darker shade and a 0 the lighter one under a light palette and a dark one alike,
+// as the pictures of the lab show them; under the dark one a strip's zeros (the A xor B strip
+// of two equal blocks) stand off the window. Drawn as the strips draw them, a bit lit or not.
+void LabViewsTest::bitsKeepTheirShadesUnderEitherPalette_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<bool>("compact");
+    QTest::addColumn<bool>("showDifference");
+    QTest::newRow("light, a strip of differences") << false << true << true;
+    QTest::newRow("light, the large grid") << false << false << false;
+    QTest::newRow("dark, a strip of differences") << true << true << true;
+    QTest::newRow("dark, the large grid") << true << false << false;
+}
+
+void LabViewsTest::bitsKeepTheirShadesUnderEitherPalette() {
+    QFETCH(bool, dark);
+    QFETCH(bool, compact);
+    QFETCH(bool, showDifference);
+    const QPalette palette = dark ? DarkPalette() : QApplication::style()->standardPalette();
+    QCOMPARE(LabPalette::Of(palette).dark, dark);
+    StateGrid grid;
+    grid.block = *ParseBlockHex("0f0f00000f0f0000");
+    grid.lit = showDifference ? 0x0f0f00000f0fULL : 0x1ULL;  // the differing bits, or one lit
+    grid.showDifference = showDifference;
+    grid.title = grid.shortTitle = QStringLiteral("A ⊕ B");
+    BitGridWidget widget(compact);
+    widget.setPalette(palette);
+    widget.SetGrid(grid);
+    widget.resize(widget.sizeHint());
+    QImage image(widget.size(), QImage::Format_RGB32);
+    const QColor window = palette.color(QPalette::Window);
+    image.fill(window);
+    widget.render(&image);
+    int darkestZero = 255;
+    int lightestOne = 0;
+    double leastZeroOnWindow = 21;
+    for (int bit = 0; bit < 64; ++bit) {
+        const QColor shade(image.pixel(widget.CellRect(bit).center()));
+        if (grid.Bit(bit / 8, bit % 8)) {
+            lightestOne = std::max(lightestOne, shade.lightness());
+        } else {
+            darkestZero = std::min(darkestZero, shade.lightness());
+            leastZeroOnWindow = std::min(leastZeroOnWindow, Contrast(shade, window));
+        }
+    }
+    QVERIFY2(lightestOne + 60 < darkestZero,
+             qPrintable(QStringLiteral("1 at %1, 0 at %2").arg(lightestOne).arg(darkestZero)));
+    if (dark) {
+        QVERIFY2(leastZeroOnWindow >= 3, qPrintable(QString::number(leastZeroOnWindow)));
     }
 }
 

@@ -67,11 +67,15 @@ class Browser {
       "--disable-background-networking", "--disable-component-update", "--disable-sync",
       "--disable-extensions", "--disable-default-apps", "--no-default-browser-check",
       "--disable-dev-shm-usage", "--mute-audio", "--hide-scrollbars",
+      "--disable-breakpad", `--crash-dumps-dir=${userData}`,
       `--user-data-dir=${userData}`, "--remote-debugging-pipe", "about:blank",
     ];
     // The sandbox needs an unprivileged user: as root (CI) Chromium refuses to start with it.
     if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
-    const child = spawn(findChromium(), args, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"] });
+    // Its home is the profile's folder too, so that nothing it writes (crash reports, the
+    // certificate store) lands outside the test's own folder.
+    const env = { ...process.env, HOME: userData, XDG_CONFIG_HOME: userData, XDG_CACHE_HOME: userData };
+    const child = spawn(findChromium(), args, { stdio: ["ignore", "ignore", "pipe", "pipe", "pipe"], env });
     const browser = new Browser(child, userData);
     await browser.send("Target.setDiscoverTargets", { discover: true });
     return browser;

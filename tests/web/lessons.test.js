@@ -52,6 +52,12 @@ test("a trace's states, drawn and computed, are jiami-cli trace --json's", { tim
     assert.deepEqual(drawn, expected.steps.map((s) => s.block), c.name);
   }
 
+  // An index the page cannot hold exactly is refused, never cast.
+  for (const bad of [-1, 1.5, 2 ** 60, "NaN"]) {
+    const answer = await page.eval(`JiamiWasm.call("lab_trace", "0123456789abcdef", ${bad}, 0)`);
+    assert.match(answer.error || "", /not a whole number/, String(bad));
+  }
+
   // Marking: input bit 0 reaches, after the first substitution, exactly the bits of column 0.
   await page.eval("Lessons.state.index = 0; Lessons.state.hex = '0000000000000000'; Page.selectTab(document.getElementById('tab-rounds'))");
   await page.eval("document.querySelector('#rounds-states .state[data-state=\"0\"] .bit[data-bit=\"0\"]').click()");
@@ -73,6 +79,17 @@ test("the network's output for every column value is jiami-cli's S-box, and the 
   await page.eval("document.querySelector('#net-grid .unit[data-unit=\"201\"]').click()");
   // 200 and 201 differ in one bit: 8 - 2 = 6, and the unit does not fire.
   assert.match(await page.eval("document.getElementById('net-sum').textContent"), /8 − 2 × 1 = 6; 不激活 does not fire/);
+  assert.deepEqual(page.consoleErrors, []);
+});
+
+test("the permutation view draws jiami-cli's permutation, its cycles and the bit that stays", async () => {
+  const tables = cliJson(["sbox"]);
+  const facts = cliJson(["key"]);
+  await page.click("tab-permutation");
+  const cells = await page.eval("[...document.querySelectorAll('#perm-grid .perm')].map(c => c.textContent)");
+  assert.deepEqual(cells, tables.inversePermutation.map((to, n) => `${n}→${to}`));
+  assert.deepEqual(await page.eval("JiamiWasm.call('lab_permutation').cycles"), facts.permutationCycles);
+  assert.match(await page.eval("document.getElementById('perm-fixed').textContent"), new RegExp(`: ${facts.permutationFixedBits.join(", ")}$`));
   assert.deepEqual(page.consoleErrors, []);
 });
 
@@ -154,14 +171,14 @@ test("the attack finds the secret key of a 2^24 range in Web Workers; Cancel kee
   // attack's ciphertext, and the page decrypted it back with the key found.
   const settings = path.join(work, "secret.conf");
   fs.writeFileSync(settings, `[cipher]\nseed=${seed}\nroundSchedule=${schedule}\n`);
-  const demo = tempFolder("jiami-web-demo-");
+  const demo = path.join(work, "demo");
+  fs.mkdirSync(demo);
   cli(["-s", settings, "demo", demo], { cwd: work });
   const attackCipher = await page.eval("JiamiWasm.hexToBytes(document.getElementById('atk-case').dataset.ciphertext).length");
   assert.equal(attackCipher, 128);
   assert.equal(await page.eval("document.getElementById('atk-case').dataset.ciphertext"), fs.readFileSync(path.join(demo, "yf.txt")).toString("hex"));
   const plaintext = new TextDecoder("gbk").decode(fs.readFileSync(path.join(demo, "xf.txt"))).replace(/\r\n/g, "\n");
   assert.equal(await page.eval("document.querySelector('#atk-result pre.decrypted').textContent"), plaintext);
-  fs.rmSync(demo, { recursive: true, force: true });
   assert.deepEqual(page.consoleErrors, []);
 });
 

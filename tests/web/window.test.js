@@ -43,11 +43,14 @@ function write(name, bytes) {
 // The desktop session of jiami-cli demo in a folder of its own: xf.txt, yf.txt, zf.txt.
 function demoFiles(settings) {
   const folder = tempFolder("jiami-web-demo-");
-  cli([...(settings ? ["-s", settings] : []), "demo", folder]);
-  const files = {};
-  for (const name of ["xf.txt", "yf.txt", "zf.txt"]) files[name] = fs.readFileSync(path.join(folder, name));
-  fs.rmSync(folder, { recursive: true, force: true });
-  return files;
+  try {
+    cli([...(settings ? ["-s", settings] : []), "demo", folder]);
+    const files = {};
+    for (const name of ["xf.txt", "yf.txt", "zf.txt"]) files[name] = fs.readFileSync(path.join(folder, name));
+    return files;
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 }
 
 test("start, Encrypt and Decrypt give the desktop's files and text, byte for byte", async () => {

@@ -216,6 +216,22 @@ const Lessons = (() => {
     }
   }
 
+  // ---- Permutation ---------------------------------------------------------------------------
+  function drawPermutation() {
+    const p = call("lab_permutation");
+    if (!ok(p)) return;
+    const grid = $("perm-grid");
+    grid.textContent = "";
+    p.goesTo.forEach((to, n) => {
+      const cell = el("span", { class: "perm", "data-bit": String(n), role: "gridcell", text: `${n}→${to}`,
+        "aria-label": `位 bit ${n} 到 goes to ${to}` });
+      if (p.fixedBits.includes(n)) cell.classList.add("fixed");
+      grid.append(cell);
+    });
+    $("perm-fixed").textContent = `不动的位 bits that stay where they are: ${p.fixedBits.join(", ")}`;
+    $("perm-cycles").textContent = `${p.cycles.length} 个循环 cycles: ${p.cycles.map((c) => `(${c.join(" ")})`).join(" ")}`;
+  }
+
   // ---- Avalanche --------------------------------------------------------------------------------
   let refreshAvalancheControls = null;
 
@@ -447,7 +463,7 @@ const Lessons = (() => {
   }
 
   // The lab's views that the page does not have are shown in the nearest one it has.
-  const TourViews = { rounds: "rounds", network: "network", permutation: "rounds", avalanche: "avalanche",
+  const TourViews = { rounds: "rounds", network: "network", permutation: "permutation", avalanche: "avalanche",
     patterns: "patterns", compare: "avalanche", mirror: "rounds", attack: "attack" };
 
   function drawTour() {
@@ -477,7 +493,7 @@ const Lessons = (() => {
   const drawn = {};
 
   function shown(view) {
-    const draw = { rounds: drawRounds, network: drawNetwork, avalanche: drawAvalanche, patterns: drawPatterns }[view];
+    const draw = { rounds: drawRounds, network: drawNetwork, permutation: drawPermutation, avalanche: drawAvalanche, patterns: drawPatterns }[view];
     if (view === "rounds" && refreshRoundsControls) refreshRoundsControls();
     if (view === "avalanche" && refreshAvalancheControls) refreshAvalancheControls();
     if (draw && JiamiWasm.module) draw();

@@ -13,13 +13,12 @@
 
 namespace jiami {
 
-// One direction, in the transposed domain with the bits of every byte reversed (the form the
-// processor's bit-matrix transpose gives).
+// One direction: its substitution, and its permutation in the transposed domain.
 struct Avx512Direction {
     alignas(64) std::uint8_t Substitution[256];
-    // How byte k of a block reaches byte j through one permutation: an 8x8 bit matrix in the
-    // layout of the GF(2) affine instruction.
-    std::uint64_t Matrix[8][8];
+    // The permutation between substitutions as a byte permute of a register of eight blocks
+    // whose qwords have been bit-transposed.
+    alignas(64) std::uint8_t Between[64];
 };
 
 struct Avx512Tables {
