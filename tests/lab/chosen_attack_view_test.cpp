@@ -4,6 +4,7 @@
 // Chinese.
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 
 #include "cipher/seed_tables.h"
@@ -75,6 +76,26 @@ class ChosenAttackViewTest : public QObject {
                  qPrintable(weaknesses));
         QVERIFY2(weaknesses.contains(QStringLiteral("differential uniformity 30")),
                  qPrintable(weaknesses));
+    }
+
+    // The seed's page: the identity, a swap stepped to, and the built-in key's S at the end.
+    void StepsThroughTheSwapsOfASeed() {
+        test::Lab lab(test::Key(0, "3141592"));
+        lab.Open();
+        lab.ShowView(QStringLiteral("tables"));
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(4);
+        auto* step = lab.Find<QSlider>(QStringLiteral("buildStep"));
+        auto* swap = lab.Find<QLabel>(QStringLiteral("buildSwap"));
+        auto* tables = lab.Find<QLabel>(QStringLiteral("buildTables"));
+        QVERIFY(swap->text().contains(QStringLiteral("Still in place: 64 of 64 bits, 256 of 256")));
+        step->setValue(202);
+        QVERIFY2(swap->text().contains(QStringLiteral("Swap 202 of 402: Random(255) drew")),
+                 qPrintable(swap->text()));
+        step->setValue(402);
+        // Seed 0's S begins 74, 246, 2, 137 (in hex 4a f6 02 89), and 255 stays.
+        QVERIFY2(tables->text().contains(QStringLiteral(" 4a  f6  02  89 ")),
+                 qPrintable(tables->text()));
+        QVERIFY(tables->text().endsWith(QStringLiteral(" ff \n")));
     }
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Breaking the cipher without brute force, one tab of four pages: the S-box's tables, the
-// attacks that need no known plaintext, a differential walk, and the weaknesses' figures.
+// Breaking the cipher without brute force, one tab of five pages: the S-box's tables, the
+// attacks that need no known plaintext, a differential walk, the weaknesses' figures, and how a
+// seed builds the tables.
 #pragma once
 
 #include "lab/lab_view.h"
