@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Photographs jiami-lab's views for the README: the real window, driven through its controls
+// Photographs jiami-lab's views for docs/lab.md: the real window, driven through its controls
 // as a learner would (a bit clicked, a bit flipped, a measurement run), each view saved as a
 // PNG with QWidget::grab. Run by scripts/lab-screenshots under Xvfb.
 //   jiami-lab-screenshots OUTPUT_DIR
@@ -133,6 +133,10 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     ok = Save(window, out.filePath(QStringLiteral("lab-attack-weaknesses.png"))) && ok;
+
+    // The S-box's difference table as a heat map, beside random permutations'.
+    views->setCurrentIndex(window.ViewNamed(QStringLiteral("tables")));
+    ok = Save(window, out.filePath(QStringLiteral("lab-tables.png"))) && ok;
 
     // The tour at its fifth step: the block that never changes.
     auto* tour = window.findChild<QPushButton*>(QStringLiteral("tourButton"));
