@@ -78,7 +78,7 @@ class ChosenAttackViewTest : public QObject {
         test::Lab lab(test::Key(0, "0140592"));
         lab.Open();
         lab.ShowView(QStringLiteral("tables"));
-        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(2);
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(1);
         const QString walk = lab.Find<QLabel>(QStringLiteral("walk"))->text();
         QVERIFY2(walk.contains(QStringLiteral("input difference 0101000001000100")),
                  qPrintable(walk));

@@ -1023,9 +1023,10 @@ void LabWindowTest::everyTabIsReachable() {
         }
         QVERIFY(bar->isVisible());
         for (int tab = 0; tab < tabs->count(); ++tab) {
-            QVERIFY2(bar->rect().contains(bar->tabRect(tab)),
-                     qPrintable(QStringLiteral("%1, on page %2")
-                                    .arg(tabs->tabText(tab), tabs->tabText(page))));
+            QVERIFY2(
+                bar->rect().contains(bar->tabRect(tab)),
+                qPrintable(
+                    QStringLiteral("%1, on page %2").arg(tabs->tabText(tab), tabs->tabText(page))));
         }
         for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
             QVERIFY2(!arrow->isVisible(), qPrintable(tabs->tabText(page)));
