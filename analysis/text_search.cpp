@@ -8,9 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "chunked_search.h"
 #include "cipher/seed_tables.h"
 #include "cipher/text_seeds.h"
-#include "workers.h"
 
 namespace jiami {
 
@@ -28,13 +28,19 @@ bool PrintableAscii(std::uint8_t b) {
     return (b >= 0x20 && b < 0x7F) || b == '\n' || b == '\r' || b == '\t';
 }
 
+// Counts a byte below 0x80 of `r`, which reads the same in GBK and UTF-8: invalid when no
+// printable character, ordinary when one common in text.
+void ReadAscii(TextReading& r, std::uint8_t b) {
+    r.invalid += PrintableAscii(b) ? 0 : 1;
+    r.ordinary += OrdinaryAscii(b) ? 1 : 0;
+}
+
 TextReading ReadGbk(std::span<const std::uint8_t> t) {
     TextReading r{"GBK", t.size(), 0, 0};
     for (std::size_t i = 0; i < t.size();) {
         const std::uint8_t b = t[i];
         if (b < 0x80) {
-            r.invalid += PrintableAscii(b) ? 0 : 1;
-            r.ordinary += OrdinaryAscii(b) ? 1 : 0;
+            ReadAscii(r, b);
             ++i;
         } else if (b >= 0x81 && b <= 0xFE && i + 1 < t.size() && t[i + 1] >= 0x40 &&
                    t[i + 1] != 0x7F && t[i + 1] != 0xFF) {
@@ -58,8 +64,7 @@ TextReading ReadUtf8(std::span<const std::uint8_t> t) {
     for (std::size_t i = 0; i < t.size();) {
         const std::uint8_t b = t[i];
         if (b < 0x80) {
-            r.invalid += PrintableAscii(b) ? 0 : 1;
-            r.ordinary += OrdinaryAscii(b) ? 1 : 0;
+            ReadAscii(r, b);
             ++i;
             continue;
         }
@@ -165,10 +170,6 @@ double ChanceOfText(std::span<const TextProbeGroup> groups) {
 // about a microsecond and a half to read.
 constexpr double MaxChanceMatches = 1 << 25;
 
-std::uint64_t ChunkPositions(std::uint64_t positions, unsigned threads) {
-    return std::clamp<std::uint64_t>(positions / (8 * std::uint64_t{threads}), 64, 1 << 14);
-}
-
 }  // namespace
 
 double TextReading::Score() const noexcept {
@@ -247,33 +248,10 @@ TextSearchResult SearchTextKeys(std::span<const std::uint8_t> ciphertext,
             "(--positions) or known text can still search it");
     }
 
-    const std::uint64_t total = range.Size();
-    unsigned threads =
-        options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-    const std::uint64_t chunk = ChunkPositions(total, threads);
-    const std::uint64_t chunks = (total + chunk - 1) / chunk;
-    threads = static_cast<unsigned>(std::min<std::uint64_t>(threads, chunks));
-
-    std::atomic<std::uint64_t> nextChunk{0};
-    std::atomic<std::uint64_t> done{0};
-    std::vector<std::atomic<bool>> finished(chunks);
-    std::mutex mutex;
-    std::vector<TextKeyCandidate> candidates;
-    std::atomic<bool> stop{false};
-    auto cancelled = [&] {
-        return stop.load(std::memory_order_relaxed) ||
-               (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed));
-    };
-    auto work = [&] {
-        std::vector<TextSeedMatch> matches;
-        std::vector<TextKeyCandidate> found;
-        while (!cancelled()) {
-            const std::uint64_t c = nextChunk.fetch_add(1);
-            if (c >= chunks) {
-                break;
-            }
-            const std::uint64_t first = range.first + c * chunk;
-            const std::uint64_t count = std::min(chunk, range.last + 1 - first);
+    auto run = SearchInChunks<TextKeyCandidate, std::vector<TextSeedMatch>>(
+        range, options.threads, options.cancel, options.progress, start,
+        [&](std::uint64_t first, std::uint64_t count, std::vector<TextSeedMatch>& matches,
+            std::vector<TextKeyCandidate>& found) {
             matches.clear();
             MatchTextSeeds(first, count, groups, result.path, matches);
             for (const TextSeedMatch& match : matches) {
@@ -286,36 +264,16 @@ TextSearchResult SearchTextKeys(std::span<const std::uint8_t> ciphertext,
                 std::sort(found.begin(), found.end(), Better);
                 found.resize(MaxTextCandidates);
             }
-            finished[c].store(true, std::memory_order_release);
-            done.fetch_add(count, std::memory_order_relaxed);
-        }
-        std::lock_guard lock(mutex);
-        candidates.insert(candidates.end(), found.begin(), found.end());
-    };
-    auto report = [&] {
-        KeySearchProgress p;
-        p.seedsSearched = done.load(std::memory_order_relaxed);
-        p.seedsTotal = total;
-        p.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        p.seedsPerSecond = p.seconds > 0 ? static_cast<double>(p.seedsSearched) / p.seconds : 0;
-        options.progress(p);
-    };
-    result.threads = RunWorkers(threads, work, std::chrono::milliseconds(100),
-                                options.progress ? std::function<void()>(report) : nullptr, stop);
-    result.seedsSearched = done.load();
-    std::uint64_t prefix = 0;
-    while (prefix < chunks && finished[prefix].load(std::memory_order_acquire)) {
-        ++prefix;
-    }
-    result.searchedUpTo = std::min(range.first + prefix * chunk, range.last + 1);
-    result.cancelled = result.seedsSearched < total;
+        });
+    result.threads = run.threads;
+    result.seedsSearched = run.searched;
+    result.searchedUpTo = run.searchedUpTo;
+    result.cancelled = run.cancelled;
+    std::vector<TextKeyCandidate>& candidates = run.candidates;
     std::sort(candidates.begin(), candidates.end(), Better);
     candidates.resize(std::min(candidates.size(), MaxTextCandidates));
     result.candidates = std::move(candidates);
     result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    if (options.progress) {
-        report();
-    }
     return result;
 }
 

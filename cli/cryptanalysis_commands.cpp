@@ -387,19 +387,12 @@ void RunTableCrack(const Arguments& a, Writer& out) {
 std::string RenderTextSearch(const TextSearchResult& r, OutputFormat format) {
     const bool found = !r.candidates.empty();
     if (format == OutputFormat::Json) {
-        std::string text = std::string("{\"found\": ") + (found ? "true" : "false");
-        text += ", \"seed\": " + (found ? std::to_string(r.candidates.front().seed) : "null");
-        text += ", \"schedule\": " +
-                (found ? "\"" + ScheduleText(r.candidates.front().schedule) + "\"" : "null");
-        text += ", \"candidates\": [";
-        for (std::size_t i = 0; i < r.candidates.size(); ++i) {
-            const TextKeyCandidate& c = r.candidates[i];
-            text += (i == 0 ? "" : ", ") + std::string("{\"seed\": ") + std::to_string(c.seed) +
-                    ", \"schedule\": \"" + ScheduleText(c.schedule) + "\", \"encoding\": \"" +
-                    c.reading.encoding + "\", \"score\": " + Number(c.reading.Score(), "%.4f") +
-                    ", \"invalidBytes\": " + std::to_string(c.reading.invalid) + "}";
-        }
-        text += "], \"blocks\": " + std::to_string(r.blocks) +
+        std::string text = KeysJson(r.candidates, [](const TextKeyCandidate& c) {
+            return ", \"encoding\": \"" + c.reading.encoding +
+                   "\", \"score\": " + Number(c.reading.Score(), "%.4f") +
+                   ", \"invalidBytes\": " + std::to_string(c.reading.invalid);
+        });
+        text += ", \"blocks\": " + std::to_string(r.blocks) +
                 ", \"seedsSearched\": " + std::to_string(r.seedsSearched) +
                 ", \"seconds\": " + Number(r.seconds) + "}\n";
         return text;

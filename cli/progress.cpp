@@ -15,6 +15,20 @@
 
 namespace jiami {
 
+std::string FormatCount(double n) {
+    char text[32];
+    if (n >= 1e9) {
+        std::snprintf(text, sizeof text, "%.2f billion", n / 1e9);
+    } else if (n >= 1e6) {
+        std::snprintf(text, sizeof text, "%.1f million", n / 1e6);
+    } else if (n >= 1e4) {
+        std::snprintf(text, sizeof text, "%.1f thousand", n / 1e3);
+    } else {
+        std::snprintf(text, sizeof text, "%.0f", n);
+    }
+    return text;
+}
+
 namespace {
 
 constexpr int BarWidth = 24;
@@ -59,21 +73,6 @@ void WriteToStandardError(std::string_view text) {
         }
         text.remove_prefix(static_cast<std::size_t>(n));
     }
-}
-
-// "1.80 billion", as a search's seeds are counted.
-std::string FormatCount(double n) {
-    char text[32];
-    if (n >= 1e9) {
-        std::snprintf(text, sizeof text, "%.2f billion", n / 1e9);
-    } else if (n >= 1e6) {
-        std::snprintf(text, sizeof text, "%.1f million", n / 1e6);
-    } else if (n >= 1e4) {
-        std::snprintf(text, sizeof text, "%.1f thousand", n / 1e3);
-    } else {
-        std::snprintf(text, sizeof text, "%.0f", n);
-    }
-    return text;
 }
 
 std::string FormatAmount(double n, ProgressUnit unit) {

@@ -45,6 +45,26 @@ struct CrackReport {
 // out, since they are already a part), each word quoted for a POSIX shell where it needs to be.
 std::string ResumeCommand(const Arguments& a, const KeySearchResult& result);
 
+// The part of a search's JSON report that names the keys found, best first: "found", the best
+// key's "seed" and "schedule" (null without one), then "candidates": [{"seed", "schedule", and
+// what `fields` writes of that key, each field after ", "}]. The object is left open after the
+// list, for the rest of the report.
+template <class Key, class Fields>
+std::string KeysJson(const std::vector<Key>& keys, Fields fields) {
+    const bool found = !keys.empty();
+    std::string text = std::string("{\"found\": ") + (found ? "true" : "false");
+    text += ", \"seed\": " + (found ? std::to_string(keys.front().seed) : "null");
+    text +=
+        ", \"schedule\": " + (found ? "\"" + ScheduleText(keys.front().schedule) + "\"" : "null");
+    text += ", \"candidates\": [";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::string("{\"seed\": ") + std::to_string(keys[i].seed) +
+                ", \"schedule\": \"" + ScheduleText(keys[i].schedule) + "\"" + fields(keys[i]) +
+                "}";
+    }
+    return text + "]";
+}
+
 // The report for people, or as one JSON object: {"found", "seed", "schedule", "candidates":
 // [{"seed", "schedule"}], "seedsSearched", "seconds", "verified"}.
 std::string RenderCrack(const CrackReport& report, OutputFormat format);

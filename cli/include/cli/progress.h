@@ -17,6 +17,10 @@ namespace jiami {
 // 4.29 billion seeds").
 enum class ProgressUnit { Bytes, Seeds };
 
+// A count as a search's seeds are counted: "9999", "12.3 thousand", "4.5 million",
+// "1.80 billion".
+std::string FormatCount(double n);
+
 // One line of progress: the bar and the share done (when the total is known), what is done (of
 // the total), the rate so far and, when the total is known, the time left. `seconds` is the
 // time since the work began. The line is at most `width` characters: the bar narrows first,
