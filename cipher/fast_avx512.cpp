@@ -54,15 +54,6 @@ bool Avx512Supported() {
 
 namespace {
 
-// Byte 8r + c takes byte 8r + 7 - c.
-JIAMI_AVX512_INLINE __m512i ReversedInQwords() {
-    alignas(64) static constexpr std::uint8_t bytes[64] = {
-        7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,  23, 22, 21, 20, 19, 18,
-        17, 16, 31, 30, 29, 28, 27, 26, 25, 24, 39, 38, 37, 36, 35, 34, 33, 32, 47, 46, 45, 44,
-        43, 42, 41, 40, 55, 54, 53, 52, 51, 50, 49, 48, 63, 62, 61, 60, 59, 58, 57, 56};
-    return _mm512_load_si512(bytes);
-}
-
 // Eight registers of eight blocks each, as the affine transpose of the regrouping leaves them,
 // through `rounds` substitutions, and back to plain blocks. Each register is worked on as the
 // key search works on its known blocks: qword r holds byte r of each block's transpose, so
