@@ -13,7 +13,7 @@
 //   bits, and the second turns them back; each transpose reverses the blocks' order in a qword,
 //   so after an even number of substitutions the blocks stand in reverse order;
 // - blocks k, k+7, k+14, ... share a round count, so a run of 448 blocks is regrouped into
-//   seven groups of 64 that do.
+//   seven groups of 64 that do, by a barrel shifter of blends.
 #include "cipher/fast_avx512.h"
 
 #include <bit>
@@ -26,6 +26,18 @@ namespace jiami {
 void CompileAvx512Direction(const std::uint8_t (&substitution)[256],
                             const std::uint64_t (&image)[64], Avx512Direction& out) {
     std::memcpy(out.Substitution, substitution, 256);
+    auto reversedBits = [](int v) {
+        int r = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            r |= ((v >> bit) & 1) << (7 - bit);
+        }
+        return static_cast<std::uint8_t>(r);
+    };
+    for (int v = 0; v < 256; ++v) {
+        out.First[v] = substitution[reversedBits(v)];
+        out.Last[v] = reversedBits(substitution[v]);
+        out.Only[v] = reversedBits(substitution[reversedBits(v)]);
+    }
     // Output bit j of the permutation takes input bit from[j]; between substitutions, in the
     // transposed domain, output bit j takes t(from[t(j)]); its bytes reversed in each qword (as
     // the affine transpose leaves them).
@@ -54,57 +66,116 @@ bool Avx512Supported() {
 
 namespace {
 
+// Byte 8r + c takes byte 8r + 7 - c.
+constexpr int ReversedInQword(int i) {
+    return (i & ~7) | (7 - (i & 7));
+}
+
+// The byte permute that leaves a register of eight blocks' transposes, after `rounds`
+// substitutions, ready for the last transpose: the blocks' order in each qword put back (after
+// an even number of substitutions), the 8x8 byte matrix transposed, and each qword's bytes
+// reversed.
+struct ExitIndices {
+    alignas(64) std::uint8_t Odd[64];
+    alignas(64) std::uint8_t Even[64];
+};
+
+constexpr ExitIndices MakeExitIndices() {
+    ExitIndices e{};
+    for (int i = 0; i < 64; ++i) {
+        const int t = TransposedByteIndex[ReversedInQword(i)];
+        e.Odd[i] = static_cast<std::uint8_t>(t);
+        e.Even[i] = static_cast<std::uint8_t>(ReversedInQword(t));
+    }
+    return e;
+}
+
+alignas(64) constexpr ExitIndices Exit = MakeExitIndices();
+
+// Byte k of each qword is the unit vector of bit 7 - k: the affine instruction with the data as
+// its matrix then transposes it with its bytes and their bits reversed.
+constexpr std::uint64_t ReversedUnitBytes = 0x0102040810204080ull;
+
+// The permutation between two substitutions, then the substitution `sub`.
+JIAMI_AVX512_INLINE __m512i Step(__m512i unit, __m512i between, const SubstitutionRegisters& sub,
+                                 __m512i x) {
+    const __m512i bits =
+        _mm512_permutexvar_epi8(between, _mm512_gf2p8affine_epi64_epi8(unit, x, 0));
+    return Substitute(sub, _mm512_gf2p8affine_epi64_epi8(unit, bits, 0));
+}
+
 // Eight registers of eight blocks each, as the affine transpose of the regrouping leaves them,
 // through `rounds` substitutions, and back to plain blocks. Each register is worked on as the
 // key search works on its known blocks: qword r holds byte r of each block's transpose, so
 // that a substitution is two two-table byte permutes, and the permutation between
 // substitutions is a byte permute between two affine transposes (each of which reverses the
-// blocks' order in a qword).
+// blocks' order in a qword). The bit reversals the transposes into and out of this form need
+// are folded into the first and the last substitution's tables.
 JIAMI_AVX512_INLINE void TransformEights(const Avx512Direction& t, const SubstitutionRegisters& s,
                                          int rounds, __m512i (&blocks)[8]) {
     const __m512i unit = _mm512_set1_epi64(static_cast<long long>(UnitBytes));
     const __m512i byteIndex = _mm512_load_si512(TransposedByteIndex);
-    const __m512i reversed = ReversedInQwords();
     const __m512i between = _mm512_load_si512(t.Between);
     __m512i x[8];
-#pragma GCC unroll 8
-    for (int a = 0; a < 8; ++a) {
-        // The bits of each byte back in order (the affine instruction with the unit matrix).
-        x[a] = Substitute(s, _mm512_gf2p8affine_epi64_epi8(
-                                 _mm512_permutexvar_epi8(byteIndex, blocks[a]), unit, 0));
-    }
-    for (int round = 1; round < rounds; ++round) {
+    {
+        const SubstitutionRegisters first = LoadSubstitution(rounds == 1 ? t.Only : t.First);
 #pragma GCC unroll 8
         for (int a = 0; a < 8; ++a) {
-            const __m512i bits =
-                _mm512_permutexvar_epi8(between, _mm512_gf2p8affine_epi64_epi8(unit, x[a], 0));
-            x[a] = Substitute(s, _mm512_gf2p8affine_epi64_epi8(unit, bits, 0));
+            x[a] = Substitute(first, _mm512_permutexvar_epi8(byteIndex, blocks[a]));
         }
     }
+    for (int round = 1; round < rounds - 1; ++round) {
+#pragma GCC unroll 8
+        for (int a = 0; a < 8; ++a) {
+            x[a] = Step(unit, between, s, x[a]);
+        }
+    }
+    if (rounds > 1) {
+        const SubstitutionRegisters last = LoadSubstitution(t.Last);
+#pragma GCC unroll 8
+        for (int a = 0; a < 8; ++a) {
+            x[a] = Step(unit, between, last, x[a]);
+        }
+    }
+    const __m512i exit = _mm512_load_si512(rounds % 2 == 0 ? Exit.Even : Exit.Odd);
+    const __m512i reversedUnit = _mm512_set1_epi64(static_cast<long long>(ReversedUnitBytes));
 #pragma GCC unroll 8
     for (int a = 0; a < 8; ++a) {
-        __m512i y = rounds % 2 == 0 ? _mm512_permutexvar_epi8(reversed, x[a]) : x[a];
-        y = _mm512_permutexvar_epi8(byteIndex, _mm512_gf2p8affine_epi64_epi8(y, unit, 0));
-        // The inverse of the affine transpose is the transpose again with the bytes and their
-        // bits reversed.
-        y = _mm512_gf2p8affine_epi64_epi8(_mm512_gf2p8affine_epi64_epi8(unit, y, 0), unit, 0);
-        blocks[a] = _mm512_permutexvar_epi8(reversed, y);
+        blocks[a] =
+            _mm512_gf2p8affine_epi64_epi8(reversedUnit, _mm512_permutexvar_epi8(exit, x[a]), 0);
     }
 }
 
-// Lanes l of a register of eight blocks with (phase - l) mod 7 = source: in a stretch of 7
-// registers (56 blocks, a multiple of 7), register d lane l holds a block of phase (d + l) mod 7.
-// Lane 7 repeats lane 0's phase because a register holds one block more than a schedule.
-static_assert(ScheduleLength == 7, "the lane masks assume eight lanes = one schedule + 1");
+// In a stretch of 7 registers (56 blocks, a multiple of 7), register d lane l holds a block of
+// phase (d + l) mod 7; lane 7 repeats lane 0's phase because a register holds one block more
+// than a schedule. Regrouping by phase rotates lane l of the seven registers by l places, which
+// a barrel shifter does in three steps of seven blends: by 1 the lanes with bit 0 of l set, by 2
+// those with bit 1, by 4 those with bit 2 (lane 7 goes round once, back where it was).
+static_assert(ScheduleLength == 7, "the regrouping assumes eight lanes = one schedule + 1");
 constexpr int Phases = static_cast<int>(ScheduleLength);
 
-constexpr __mmask8 PhaseLanes(int phase, int source) {
-    int lane = ((phase - source) % Phases + Phases) % Phases;
-    return static_cast<__mmask8>((1u << lane) | (lane == 0 ? 0x80u : 0u));
+// Register p takes, in the lanes whose index has bit `step` set, register p - 2^step
+// (`direction` 1) or p + 2^step (`direction` -1), modulo 7.
+template <int direction>
+JIAMI_AVX512_INLINE void RotateLanes(__m512i (&x)[ScheduleLength]) {
+#pragma GCC unroll 3
+    for (int step = 0; step < 3; ++step) {
+        const auto lanes = static_cast<__mmask8>(step == 0 ? 0xaa : step == 1 ? 0xcc : 0xf0);
+        const int shift = ((direction * (1 << step)) % Phases + Phases) % Phases;
+        __m512i y[ScheduleLength];
+#pragma GCC unroll 8
+        for (int p = 0; p < Phases; ++p) {
+            y[p] = _mm512_mask_mov_epi64(x[p], lanes, x[(p - shift + Phases) % Phases]);
+        }
+#pragma GCC unroll 8
+        for (int p = 0; p < Phases; ++p) {
+            x[p] = y[p];
+        }
+    }
 }
 
 // One run of 448 blocks; block q of the run has round count `rounds[q mod 7]`. (Merge-masked
-// and zero-masked loads measured slower than these blends.)
+// and zero-masked loads measured slower than blends.)
 JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegisters& s,
                                const int (&rounds)[ScheduleLength], const std::uint8_t* in,
                                std::uint8_t* out) {
@@ -117,32 +188,25 @@ JIAMI_AVX512 void TransformRun(const Avx512Direction& t, const SubstitutionRegis
         for (int d = 0; d < Phases; ++d) {
             z[d] = _mm512_loadu_si512(in + 64 * (Phases * a + d));
         }
+        RotateLanes<1>(z);
 #pragma GCC unroll 8
         for (int p = 0; p < Phases; ++p) {
-            __m512i x = z[p];
-#pragma GCC unroll 8
-            for (int d = 0; d < Phases; ++d) {
-                if (d != p) {
-                    x = _mm512_mask_mov_epi64(x, PhaseLanes(p, d), z[d]);
-                }
-            }
-            grouped[p][a] = _mm512_gf2p8affine_epi64_epi8(unit, x, 0);
+            grouped[p][a] = _mm512_gf2p8affine_epi64_epi8(unit, z[p], 0);
         }
     }
     for (int p = 0; p < Phases; ++p) {
         TransformEights(t, s, rounds[p], grouped[p]);
     }
     for (int a = 0; a < 8; ++a) {
+        __m512i z[ScheduleLength];
+#pragma GCC unroll 8
+        for (int p = 0; p < Phases; ++p) {
+            z[p] = grouped[p][a];
+        }
+        RotateLanes<-1>(z);
 #pragma GCC unroll 8
         for (int d = 0; d < Phases; ++d) {
-            __m512i z = grouped[d][a];
-#pragma GCC unroll 8
-            for (int p = 0; p < Phases; ++p) {
-                if (p != d) {
-                    z = _mm512_mask_mov_epi64(z, PhaseLanes(p, d), grouped[p][a]);
-                }
-            }
-            _mm512_storeu_si512(out + 64 * (Phases * a + d), z);
+            _mm512_storeu_si512(out + 64 * (Phases * a + d), z[d]);
         }
     }
 }

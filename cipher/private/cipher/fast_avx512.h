@@ -16,6 +16,12 @@ namespace jiami {
 // One direction: its substitution, and its permutation in the transposed domain.
 struct Avx512Direction {
     alignas(64) std::uint8_t Substitution[256];
+    // The first and the last substitution of a block take in, or give out, bytes with their
+    // bits reversed, as the transposes into and out of the registers leave them; Only is the
+    // substitution of a single round, which does both.
+    alignas(64) std::uint8_t First[256];
+    alignas(64) std::uint8_t Last[256];
+    alignas(64) std::uint8_t Only[256];
     // The permutation between substitutions as a byte permute of a register of eight blocks
     // whose qwords have been bit-transposed.
     alignas(64) std::uint8_t Between[64];
