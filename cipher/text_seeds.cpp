@@ -196,15 +196,6 @@ void MatchPortable(std::uint64_t first, std::uint64_t count, std::span<const Tex
 
 #ifdef JIAMI_HAVE_AVX512
 
-// Byte 8r + c takes byte 8r + 7 - c.
-JIAMI_AVX512_INLINE __m512i ReversedInQwords() {
-    alignas(64) static constexpr std::uint8_t bytes[64] = {
-        7,  6,  5,  4,  3,  2,  1,  0,  15, 14, 13, 12, 11, 10, 9,  8,  23, 22, 21, 20, 19, 18,
-        17, 16, 31, 30, 29, 28, 27, 26, 25, 24, 39, 38, 37, 36, 35, 34, 33, 32, 47, 46, 45, 44,
-        43, 42, 41, 40, 55, 54, 53, 52, 51, 50, 49, 48, 63, 62, 61, 60, 59, 58, 57, 56};
-    return _mm512_load_si512(bytes);
-}
-
 // Byte 8k + q takes byte 8(7 - q) + k: the byte transpose with each qword's bytes reversed, so
 // that the transpose after it gives each block's bytes the right way round.
 alignas(64) constexpr auto PlainByteIndex = [] {
@@ -309,15 +300,6 @@ JIAMI_AVX512_INLINE void TextRoundsSideBySide(const std::array<InverseTables, Wa
     }
 }
 
-// As the known-text loop makes its permutation between substitutions from P, from P^-1.
-JIAMI_AVX512_INLINE __m512i BetweenInverse(const InverseTables& t) {
-    const __m512i transposedBits = _mm512_load_si512(TransposedByteIndex);
-    const __m512i picked =
-        _mm512_permutexvar_epi8(transposedBits, _mm512_load_si512(t.PermutationInverse().data()));
-    return _mm512_permutexvar_epi8(ReversedInQwords(),
-                                   _mm512_permutexvar_epi8(picked, transposedBits));
-}
-
 JIAMI_AVX512 void MatchAvx512(std::uint64_t first, std::uint64_t count,
                               std::span<const TextProbeGroup> groups,
                               std::vector<TextSeedMatch>& matches) {
@@ -343,7 +325,7 @@ JIAMI_AVX512 void MatchAvx512(std::uint64_t first, std::uint64_t count,
 #pragma GCC unroll 8
             for (std::size_t w = 0; w < Walks; ++w) {
                 inverses[w].Follow<true>(walks[w]);
-                between[w] = BetweenInverse(inverses[w]);
+                between[w] = Between(inverses[w].PermutationInverse().data());
             }
             std::uint16_t firstGroup[Walks];
             TextRoundsSideBySide(inverses, between, grouped[0], firstGroup);

@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -27,6 +28,7 @@
 #include "commands/files.h"
 #include "commands/gbk.h"
 #include "lab/background_runner.h"
+#include "lab/chosen_attack_view.h"
 #include "lab/file_chooser.h"
 #include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
@@ -43,6 +45,9 @@ constexpr std::size_t TailBlocks = 48;
 constexpr std::size_t ShownTextBytes = 64 * 1024;
 
 enum Source { DemonstrationSource, FileSource };
+// What the attacker knows: the first two levels are searched for with known text, the others
+// are the attacks that need none.
+enum KnownLevel { LevelAtEnd, LevelFirstBytes, LevelChosen, LevelChineseOnly };
 // The seed ranges offered, as powers of two; the last is every seed.
 constexpr int ScopeBits[] = {24, 26, 28, FullSeedBits};
 
@@ -111,6 +116,24 @@ QPlainTextEdit* ReadOnlyText(const QString& name, bool fixedPitch) {
     return edit;
 }
 
+// A page of a stack or tab widget that asks for no room while another is on show, so that a
+// tall or wide page does not make the others scroll.
+class Page : public QWidget {
+  public:
+    explicit Page(QWidget* content) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(content);
+    }
+    QSize sizeHint() const override { return isHidden() ? QSize(0, 0) : QWidget::sizeHint(); }
+    QSize minimumSizeHint() const override {
+        return isHidden() ? QSize(0, 0) : QWidget::minimumSizeHint();
+    }
+    int heightForWidth(int width) const override {
+        return isHidden() ? -1 : QWidget::heightForWidth(width);
+    }
+};
+
 QLabel* NamedLabel(const QString& name, const QString& text = {}) {
     QLabel* label = PlainLabel(text);
     label->setObjectName(name);
@@ -129,8 +152,8 @@ AttackView::AttackView(LabSession& session, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("attackTabs"));
-    tabs->addTab(CreateSearchPage(), QStringLiteral("搜索密钥 Key search"));
-    tabs->addTab(new WeaknessPage(session_), QStringLiteral("两个弱点 Two weaknesses"));
+    tabs->addTab(new Page(CreateSearchPage()), QStringLiteral("搜索密钥 Key search"));
+    tabs->addTab(new Page(new WeaknessPage(session_)), QStringLiteral("弱点 Weaknesses"));
     layout->addWidget(tabs);
 
     connect(search_, &BackgroundRunner::Progress, this, &AttackView::ShowProgress);
@@ -158,7 +181,9 @@ QWidget* AttackView::CreateSearchPage() {
     known_ = new QComboBox;
     known_->setObjectName(QStringLiteral("attackKnown"));
     known_->addItems({QStringLiteral("末尾的示范文本 the demonstration text at its end"),
-                      QStringLiteral("开头 56 字节 its first 56 bytes")});
+                      QStringLiteral("开头 56 字节 its first 56 bytes"),
+                      QStringLiteral("选择明文 a chosen plaintext it encrypts"),
+                      QStringLiteral("只知是中文 only that it is Chinese text")});
     known_->setToolTip(
         QStringLiteral("攻击者知道的明文 (what the attacker knows of the plaintext)"));
     scope_ = new QComboBox;
@@ -187,6 +212,18 @@ QWidget* AttackView::CreateSearchPage() {
                          QStringLiteral("attackPanelFile"), [this] { return session_.File(); });
     layout->addWidget(file_);
     file_->hide();
+
+    // The known-text search, or in its place the attacks that need no known text.
+    attacks_ = new QStackedWidget;
+    attacks_->setObjectName(QStringLiteral("attackKinds"));
+    auto* searchBody = new QWidget;
+    auto* searchLayout = new QVBoxLayout(searchBody);
+    searchLayout->setContentsMargins(0, 0, 0, 0);
+    chosen_ = new ChosenAttackView(session_);
+    attacks_->addWidget(new Page(searchBody));
+    attacks_->addWidget(new Page(chosen_));
+    layout->addWidget(attacks_, 1);
+    layout = searchLayout;
 
     run_ = new RunRow(search_, QStringLiteral("开始 Start"), QStringLiteral("Search"));
     run_->AddSetting(scope_, QStringLiteral("范围 range"));
@@ -271,7 +308,21 @@ QWidget* AttackView::CreateSearchPage() {
     auto again = [this] {
         NewSecret(source_->currentIndex() == FileSource ? file_->Field()->text() : QString());
     };
-    connect(known_, &QComboBox::currentIndexChanged, this, again);
+    connect(known_, &QComboBox::currentIndexChanged, this, [this, again](int known) {
+        const bool searched = known == LevelAtEnd || known == LevelFirstBytes;
+        // The attacks without known text bring their own plaintext: the chosen blocks, or the
+        // demonstration text.
+        source_->setEnabled(searched);
+        file_->setVisible(searched && source_->currentIndex() == FileSource);
+        if (!searched) {
+            chosen_->Offer(known == LevelChosen ? ChosenAttackView::Attacks::Tables
+                                                : ChosenAttackView::Attacks::Text);
+            attacks_->setCurrentIndex(1);
+            return;
+        }
+        attacks_->setCurrentIndex(0);
+        again();
+    });
     connect(scope_, &QComboBox::currentIndexChanged, this, again);
     connect(newSecret_, &QPushButton::clicked, this, again);
     connect(file_, &FileChooser::Chosen, this, [this](const std::filesystem::path& file) {
@@ -338,8 +389,9 @@ bool AttackView::NewSecret(const QString& source) {
     search_->Drop();
     run_->SetRunning(false);
     const int bits = ScopeBits[std::max(0, scope_->currentIndex())];
-    const auto known = known_->currentIndex() == 0 ? KnownPlaintext::DemonstrationAtEnd
-                                                   : KnownPlaintext::FirstBytes;
+    const auto known = known_->currentIndex() == LevelFirstBytes
+                           ? KnownPlaintext::FirstBytes
+                           : KnownPlaintext::DemonstrationAtEnd;
     try {
         model_ = std::make_unique<AttackModel>(DrawAttackSecret(bits, random_), plaintext_, known);
     } catch (const std::exception& e) {
@@ -563,7 +615,7 @@ QString AttackView::KnownText() const {
     const bool demonstration = plaintext_ == DemonstrationPlaintext();
     const QString file =
         demonstration ? QString() : FromPath(ToPath(file_->Field()->text()).filename());
-    if (known_->currentIndex() == 0) {
+    if (known_->currentIndex() != LevelFirstBytes) {
         const QString why = QStringLiteral(
             "窗口的 加密 在每个明文末尾加上同一段示范文本, 约 100 字节, 覆盖全部 7 类 (the "
             "window's 加密 ends every plaintext with the same demonstration text: about 100 "

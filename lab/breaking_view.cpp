@@ -4,7 +4,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "lab/chosen_attack_view.h"
 #include "lab/differential_page.h"
 #include "lab/sbox_tables_view.h"
 #include "lab/seed_build_page.h"
@@ -18,9 +17,7 @@ BreakingView::BreakingView(LabSession& session, QWidget* parent) : LabView(sessi
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("breakingPages"));
     pages_->addTab(new SboxTablesView(session), QStringLiteral("差分与线性表 S-box tables"));
-    pages_->addTab(new ChosenAttackView(session), QStringLiteral("选择明文 Chosen / text only"));
     pages_->addTab(new DifferentialPage(session), QStringLiteral("差分路径 Walk"));
-    pages_->addTab(new WeaknessFiguresPage(session), QStringLiteral("弱点 Weaknesses"));
     pages_->addTab(new SeedBuildPage, QStringLiteral("种子建表 Seed to tables"));
     layout->addWidget(pages_);
 }

@@ -65,6 +65,16 @@ void ChosenAttackView::SetSecret(const CipherKey& key, std::uint64_t position) {
     Refresh();
 }
 
+void ChosenAttackView::Offer(Attacks attacks) {
+    const bool tables = attacks != Attacks::Text;
+    const bool text = attacks != Attacks::Tables;
+    readTables_->setVisible(tables);
+    chosen_->setVisible(tables);
+    tables_->setVisible(tables);
+    searchText_->setVisible(text);
+    text_->setVisible(text);
+}
+
 void ChosenAttackView::NewSecret() {
     const AttackSecret secret = DrawAttackSecret(FullSeedBits, random_);
     SetSecret(secret.key, secret.position);

@@ -10,6 +10,7 @@
 
 #include "analysis/block_bits.h"
 #include "lab/background_runner.h"
+#include "lab/differential_page.h"
 #include "lab/heat_map_widget.h"
 #include "lab/lab_widgets.h"
 
@@ -65,6 +66,8 @@ WeaknessPage::WeaknessPage(LabSession& session, QWidget* parent)
     : LabView(session, parent), random_(std::random_device{}()), sac_(NewRunner()) {
     setObjectName(QStringLiteral("weaknessPage"));
     auto* layout = new QVBoxLayout(this);
+    auto* top = new QHBoxLayout;
+    layout->addLayout(top);
 
     auto* ones = new QGroupBox(QStringLiteral("全 FF 分组不变 The all-0xFF block stays as it is"));
     auto* onesLayout = new QVBoxLayout(ones);
@@ -89,7 +92,7 @@ WeaknessPage::WeaknessPage(LabSession& session, QWidget* parent)
     allOnes_ = WrappingLabel();
     allOnes_->setObjectName(QStringLiteral("allOnesResult"));
     onesLayout->addWidget(allOnes_);
-    layout->addWidget(ones);
+    top->addWidget(ones, 1);
 
     auto* fixed = new QGroupBox(QStringLiteral("S 的不动点 The fixed points of S"));
     auto* fixedLayout = new QVBoxLayout(fixed);
@@ -117,6 +120,14 @@ WeaknessPage::WeaknessPage(LabSession& session, QWidget* parent)
     maps->addWidget(sacTwo_, 1);
     fixedLayout->addLayout(maps, 1);
     layout->addWidget(fixed, 1);
+
+    // Beside the all-0xFF block, the structure's weaknesses, each with its figure on the
+    // session's key.
+    auto* figures = new QGroupBox(QStringLiteral("结构的弱点 The structure's weaknesses"));
+    auto* figuresLayout = new QVBoxLayout(figures);
+    figuresLayout->setContentsMargins(0, 0, 0, 0);
+    figuresLayout->addWidget(new WeaknessFiguresPage(session_));
+    top->addWidget(figures, 1);
 
     connect(tryOnes, &QPushButton::clicked, this, &WeaknessPage::TryAllOnes);
     connect(showOnes, &QPushButton::clicked, this, [this] { session_.SetBlock(AllOnes()); });

@@ -25,6 +25,7 @@
 #include "commands/text_buffer.h"
 #include "lab/attack_model.h"
 #include "lab/attack_view.h"
+#include "lab/chosen_attack_view.h"
 #include "lab/heat_map_widget.h"
 #include "lab/lab_session.h"
 #include "lab/weakness_page.h"
@@ -108,6 +109,7 @@ class AttackViewTest : public QObject {
     void viewTakesTheWindowsFiles();
     void whyItFallsSpeaksOfThePlaintextChosen_data();
     void whyItFallsSpeaksOfThePlaintextChosen();
+    void viewOffersTheAttacksWithoutKnownText();
 };
 
 // ---------------------------------------------------------------- the model
@@ -516,6 +518,62 @@ void AttackViewTest::whyItFallsSpeaksOfThePlaintextChosen() {
     if (file) {
         QVERIFY2(!why.contains(QStringLiteral("明文是示范文本")), qPrintable(why));
     }
+}
+
+// A chosen plaintext and "only that it is Chinese" are levels of what is known: each puts its
+// attack in place of the key search, with its own plaintext (the file's panel goes, the
+// plaintext cannot be chosen), and the tables read off chosen text end in the lesson. Back at a
+// known text, the search returns with the file chosen before.
+void AttackViewTest::viewOffersTheAttacksWithoutKnownText() {
+    test::TempFolder drive;
+    test::WriteFile(drive / "plain.txt", test::RandomBytes(100));
+    LabSession session(LabKey(CipherKey{}, {}), drive.Path());
+    AttackView view(session);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(view.UseFile(drive / "plain.txt"));
+    auto* known = view.findChild<QComboBox*>(QStringLiteral("attackKnown"));
+    auto* source = view.findChild<QComboBox*>(QStringLiteral("attackSource"));
+    auto shown = [&view](const char* name) {
+        return view.findChild<QWidget*>(QString::fromLatin1(name))->isVisible();
+    };
+    QVERIFY(shown("searchStatus") && shown("attackFilePanel"));
+
+    const struct {
+        int level;
+        bool tables;
+    } levels[] = {{2, true}, {3, false}};
+    for (const auto& level : levels) {
+        known->setCurrentIndex(level.level);
+        QCoreApplication::processEvents();
+        QVERIFY(shown("chosenAttackView"));
+        QVERIFY(!shown("searchStatus") && !shown("attackCiphertext") && !shown("attackFilePanel"));
+        QVERIFY(!source->isEnabled());
+        QCOMPARE(shown("readTables"), level.tables);
+        QCOMPARE(shown("chosenText"), level.tables);
+        QCOMPARE(shown("searchText"), !level.tables);
+        QCOMPARE(shown("textResult"), !level.tables);
+    }
+
+    known->setCurrentIndex(2);
+    auto* attack = view.findChild<ChosenAttackView*>(QStringLiteral("chosenAttackView"));
+    attack->SetSecret(Key(77, "3041592"), 0);
+    view.findChild<QPushButton*>(QStringLiteral("readTables"))->click();
+    const QString read = Text(view, "tablesResult");
+    QVERIFY2(read.contains(QStringLiteral("Schedule read: 3041592 (the secret's: 3041592)")),
+             qPrintable(read));
+    QVERIFY2(read.contains(QStringLiteral("a 64-bit or 128-bit seed would not have helped; the "
+                                          "tables are the key, and there is no key mixing")),
+             qPrintable(read));
+
+    known->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    QVERIFY(!shown("chosenAttackView"));
+    QVERIFY(shown("searchStatus") && shown("attackFilePanel") && source->isEnabled());
+    QCOMPARE(view.Model().Plaintext(), test::RandomBytes(100));
+    QCOMPARE(view.Model().Case()->known, KnownPlaintext::DemonstrationAtEnd);
+    known->setCurrentIndex(1);
+    QCOMPARE(view.Model().Case()->known, KnownPlaintext::FirstBytes);
 }
 
 QTEST_MAIN(AttackViewTest)

@@ -2,6 +2,7 @@
 // The lab's attacks without known plaintext: the tables read off chosen text for planted keys
 // with and without the digits 0 and 1, and the search that knows only that the plaintext is
 // Chinese.
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -12,6 +13,20 @@
 #include "lab_fixture.h"
 
 namespace jiami {
+
+namespace {
+
+// The attack view's levels of what is known that need no known text.
+constexpr int ChosenLevel = 2;
+constexpr int ChineseOnlyLevel = 3;
+
+void ShowLevel(const test::Lab& lab, int level) {
+    lab.ShowView(QStringLiteral("attack"));
+    lab.Find<QComboBox>(QStringLiteral("attackKnown"))->setCurrentIndex(level);
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
 
 class ChosenAttackViewTest : public QObject {
     Q_OBJECT
@@ -33,8 +48,7 @@ class ChosenAttackViewTest : public QObject {
         QFETCH(QString, expected);
         test::Lab lab(test::Key(0, "3141592"));
         lab.Open();
-        lab.ShowView(QStringLiteral("tables"));
-        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(1);
+        ShowLevel(lab, ChosenLevel);
         auto* view = lab.Find<ChosenAttackView>(QStringLiteral("chosenAttackView"));
         view->SetSecret(test::Key(77, schedule.toLatin1().constData()), 0);
         QTest::mouseClick(lab.Find<QPushButton>(QStringLiteral("readTables")), Qt::LeftButton);
@@ -46,8 +60,7 @@ class ChosenAttackViewTest : public QObject {
     void FindsTheSecretKnowingOnlyThatItIsChinese() {
         test::Lab lab(test::Key(0, "3141592"));
         lab.Open();
-        lab.ShowView(QStringLiteral("tables"));
-        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(1);
+        ShowLevel(lab, ChineseOnlyLevel);
         auto* view = lab.Find<ChosenAttackView>(QStringLiteral("chosenAttackView"));
         constexpr std::uint64_t Position = (std::uint64_t{5} << 20) + 12345;
         view->SetSecret(test::Key(SeedAtPosition(Position), "2718281"), Position);
@@ -65,12 +78,13 @@ class ChosenAttackViewTest : public QObject {
         test::Lab lab(test::Key(0, "0140592"));
         lab.Open();
         lab.ShowView(QStringLiteral("tables"));
-        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(2);
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(1);
         const QString walk = lab.Find<QLabel>(QStringLiteral("walk"))->text();
         QVERIFY2(walk.contains(QStringLiteral("input difference 0101000001000100")),
                  qPrintable(walk));
         QVERIFY2(walk.contains(QStringLiteral("    4  ")), qPrintable(walk));
-        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(3);
+        lab.ShowView(QStringLiteral("attack"));
+        lab.Find<QTabWidget>(QStringLiteral("attackTabs"))->setCurrentIndex(1);
         const QString weaknesses = lab.Find<QLabel>(QStringLiteral("weaknessFigures"))->text();
         QVERIFY2(weaknesses.contains(QStringLiteral("classes 0, 3 (29 % of all blocks)")),
                  qPrintable(weaknesses));
@@ -83,7 +97,7 @@ class ChosenAttackViewTest : public QObject {
         test::Lab lab(test::Key(0, "3141592"));
         lab.Open();
         lab.ShowView(QStringLiteral("tables"));
-        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(4);
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(2);
         auto* step = lab.Find<QSlider>(QStringLiteral("buildStep"));
         auto* swap = lab.Find<QLabel>(QStringLiteral("buildSwap"));
         auto* tables = lab.Find<QLabel>(QStringLiteral("buildTables"));

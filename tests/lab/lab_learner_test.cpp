@@ -248,8 +248,11 @@ void LabLearnerTest::everyViewShowsWhole_data() {
     QTest::addColumn<QString>("view");
     QTest::addColumn<bool>("tour");
     for (QSize size : WindowSizes()) {
-        for (const char* view : {"rounds", "network", "permutation", "avalanche", "patterns",
-                                 "compare", "mirror", "attack"}) {
+        // A view, or a view with one of its pages ("tables/1": the tables view's second page;
+        // "attack/known 2": the attack view with the third level of what is known).
+        for (const char* view :
+             {"rounds", "network", "permutation", "avalanche", "patterns", "compare", "mirror",
+              "attack", "attack/known 2", "attack/known 3", "tables/0", "tables/1", "tables/2"}) {
             for (bool tour : {false, true}) {
                 QTest::newRow(QStringLiteral("%1, %2%3")
                                   .arg(SizeName(size), QLatin1String(view),
@@ -270,7 +273,14 @@ void LabLearnerTest::everyViewShowsWhole() {
     if (tour) {
         window.ToggleTour();
     }
-    lab.ShowView(view);
+    const QStringList parts = view.split(u'/');
+    lab.ShowView(parts[0]);
+    if (parts.size() > 1 && parts[1].startsWith(QStringLiteral("known "))) {
+        lab.Find<QComboBox>(QStringLiteral("attackKnown"))
+            ->setCurrentIndex(parts[1].mid(6).toInt());
+    } else if (parts.size() > 1) {
+        lab.Find<QTabWidget>(QStringLiteral("breakingPages"))->setCurrentIndex(parts[1].toInt());
+    }
     for (int index : {0, 5}) {  // 4 and 10 rounds under the built-in key
         lab.Find<BlockIndexBox>(QStringLiteral("blockIndex"))
             ->SetValue(static_cast<std::uint64_t>(index));

@@ -976,26 +976,63 @@ void LabWindowTest::leftColumnKeepsItsWidth() {
 
 void LabWindowTest::everyTabIsReachable_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("the default 1240x760") << QSize(1240, 760);
-    QTest::newRow("1280x800") << QSize(1280, 800);
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("strip");
+    // The window's views, and the strips of pages inside a view.
+    const struct {
+        const char* view;
+        const char* strip;
+    } strips[] = {
+        {"rounds", "views"},
+        {"tables", "breakingPages"},
+        {"avalanche", "avalancheTabs"},
+        {"attack", "attackTabs"},
+    };
+    for (QSize size : {QSize(1240, 760), QSize(1280, 800)}) {
+        for (const auto& strip : strips) {
+            QTest::newRow(QStringLiteral("%1x%2, %3")
+                              .arg(size.width())
+                              .arg(size.height())
+                              .arg(QLatin1String(strip.strip))
+                              .toUtf8())
+                << size << QString::fromLatin1(strip.view) << QString::fromLatin1(strip.strip);
+        }
+    }
 }
 
-// Every tab shows whole in the tab bar, with no scroll arrows, and the window's actions are in
-// its menus with their shortcuts.
+// Every tab of every strip shows whole in its tab bar, with no scroll arrows, and the window's
+// actions are in its menus with their shortcuts.
 void LabWindowTest::everyTabIsReachable() {
     QFETCH(QSize, size);
+    QFETCH(QString, view);
+    QFETCH(QString, strip);
     Lab lab(CipherKey{});
     LabWindow& window = lab.Open();
     window.resize(size);
-    QCoreApplication::processEvents();
-    auto* views = lab.Find<QTabWidget>(QStringLiteral("views"));
-    QTabBar* bar = views->tabBar();
-    for (int tab = 0; tab < views->count(); ++tab) {
-        QVERIFY2(bar->rect().contains(bar->tabRect(tab)), qPrintable(views->tabText(tab)));
+    lab.ShowView(view);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
     }
-    for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
-        QVERIFY(!arrow->isVisible());
+    auto* tabs = lab.Find<QTabWidget>(strip);
+    QTabBar* bar = tabs->tabBar();
+    // Whichever page is on show: a wide page must not squeeze the strip into arrows.
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(bar->isVisible());
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            QVERIFY2(
+                bar->rect().contains(bar->tabRect(tab)),
+                qPrintable(
+                    QStringLiteral("%1, on page %2").arg(tabs->tabText(tab), tabs->tabText(page))));
+        }
+        for (const QToolButton* arrow : bar->findChildren<QToolButton*>()) {
+            QVERIFY2(!arrow->isVisible(), qPrintable(tabs->tabText(page)));
+        }
     }
+    tabs->setCurrentIndex(0);
     const struct {
         const char* name;
         QKeySequence shortcut;

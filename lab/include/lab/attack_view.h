@@ -4,7 +4,9 @@
 // demonstration text or a file with it and shows the ciphertext; 开始 Start searches the seeds
 // on background threads, then shows the key found beside the secret, revealed only now, and
 // the text decrypted with it. Beside the search, why the cipher falls, with the measured rate;
-// on a page of their own (WeaknessPage), two weaknesses of the real tables to try.
+// on a page of their own (WeaknessPage), the weaknesses of the real tables to try. Two levels of
+// what is known need no known text: a chosen plaintext the tables are read off, and only that
+// the plaintext is Chinese (ChosenAttackView, in place of the search).
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,10 +21,12 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
 
 namespace jiami {
 
 class BackgroundRunner;
+class ChosenAttackView;
 class FileChooser;
 class RunRow;
 
@@ -70,6 +74,8 @@ class AttackView : public LabView {
     FileChooser* file_ = nullptr;
     QComboBox* known_ = nullptr;
     QComboBox* scope_ = nullptr;
+    QStackedWidget* attacks_ = nullptr;
+    ChosenAttackView* chosen_ = nullptr;
     QPushButton* newSecret_ = nullptr;
     RunRow* run_ = nullptr;
     QLabel* status_ = nullptr;

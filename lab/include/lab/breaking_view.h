@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Breaking the cipher without brute force, one tab of five pages: the S-box's tables, the
-// attacks that need no known plaintext, a differential walk, the weaknesses' figures, and how a
-// seed builds the tables.
+// Breaking the cipher without brute force, one tab of three pages: the S-box's tables, a
+// differential walk on the session's key, and how a seed builds the tables (the attacks without
+// known plaintext and the weaknesses' figures are in the attack view).
 #pragma once
 
 #include "lab/lab_view.h"

@@ -17,7 +17,13 @@ namespace jiami {
 class ChosenAttackView : public LabView {
     Q_OBJECT
   public:
+    // Which of the two attacks the view offers.
+    enum class Attacks { Both, Tables, Text };
+
     explicit ChosenAttackView(LabSession& session, QWidget* parent = nullptr);
+
+    // Shows only the controls and results of `attacks`.
+    void Offer(Attacks attacks);
 
     // The secret both attacks run on, its seed at `position` of the generator's order (the text
     // search covers the aligned 2^20 positions around it).

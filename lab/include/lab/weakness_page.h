@@ -3,7 +3,8 @@
 // all-0xFF block, which every key leaves as it is at every round count (S keeps 255, P keeps
 // bit 63), and the fixed points of S, columns that pass a substitution unchanged, with the 1-
 // and 2-round strict-avalanche matrices measured on background threads to show how little two
-// rounds mix.
+// rounds mix. Beside them, the structure's weaknesses with their figures on the session's key
+// (WeaknessFiguresPage).
 #pragma once
 
 #include <random>
