@@ -112,7 +112,8 @@ int main(int argc, char* argv[]) {
     views->setCurrentIndex(window.ViewNamed(QStringLiteral("mirror")));
     ok = Save(window, out.filePath(QStringLiteral("lab-mirror.png"))) && ok;
 
-    // The attack: a search of the demonstration range to its end, then the two weaknesses.
+    // The attack: a search of the demonstration range to its end, the tables read off chosen
+    // text, then the weaknesses.
     views->setCurrentIndex(window.ViewNamed(QStringLiteral("attack")));
     auto* attack = window.findChild<jiami::AttackView*>(QStringLiteral("attackView"));
     auto* search = window.findChild<QPushButton*>(QStringLiteral("startSearch"));
@@ -122,6 +123,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     ok = Save(window, out.filePath(QStringLiteral("lab-attack.png"))) && ok;
+    // What is known: a chosen plaintext, the tables read off it.
+    auto* known = window.findChild<QComboBox*>(QStringLiteral("attackKnown"));
+    known->setCurrentIndex(2);
+    auto* readTables = window.findChild<QPushButton*>(QStringLiteral("readTables"));
+    Click(readTables, readTables->rect().center());
+    ok = Save(window, out.filePath(QStringLiteral("lab-attack-chosen.png"))) && ok;
+    known->setCurrentIndex(0);
     window.findChild<QTabWidget*>(QStringLiteral("attackTabs"))->setCurrentIndex(1);
     auto* tryOnes = window.findChild<QPushButton*>(QStringLiteral("tryAllOnes"));
     Click(tryOnes, tryOnes->rect().center());
