@@ -1,18 +1,49 @@
 // SPDX-License-Identifier: MIT
 #include "lab/rounds_view.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <bit>
 
 #include "analysis/block_bits.h"
+#include "analysis/sbox_tables.h"
 #include "lab/bit_grid_widget.h"
+#include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
 
 namespace jiami {
+
+namespace {
+
+// Pairs encrypted at each round count for the measured figure, as the tables' walk draws them.
+constexpr std::uint64_t WalkPairs = 1 << 16;
+
+QString WordHex(std::uint64_t word) {
+    return QString::fromStdString(BlockHex(WordBlock(word)));
+}
+
+// The trail's difference at each state of an encrypting trace: the input difference at the
+// input, a round's output difference after its substitution, and the next round's input
+// difference (the output moved by P) after a permutation.
+std::uint64_t TrailDifferenceAt(const DifferentialWalk& walk, const TraceStep& step) {
+    switch (step.layer) {
+        case TraceLayer::Input:
+            return walk.inputDifference;
+        case TraceLayer::Substitute:
+            return walk.rounds[static_cast<std::size_t>(step.round - 1)].outputDifference;
+        case TraceLayer::Permute:
+            return walk.rounds[static_cast<std::size_t>(step.round)].inputDifference;
+    }
+    return 0;
+}
+
+}  // namespace
 
 RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, parent) {
     setObjectName(QStringLiteral("roundsView"));
@@ -72,6 +103,25 @@ RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, 
     strip_ = new GridStrip(QStringLiteral("stripGrid"));
     layout->addWidget(strip_);
 
+    auto* walkRow = new QHBoxLayout;
+    showWalk_ = new QCheckBox(QStringLiteral("差分 difference"));
+    showWalk_->setObjectName(QStringLiteral("showWalk"));
+    showWalk_->setToolTip(QStringLiteral(
+        "Marks on each state the bits of the likeliest trail's difference from the input "
+        "difference"));
+    walkDifference_ = new QLineEdit;
+    walkDifference_->setObjectName(QStringLiteral("walkDifference"));
+    walkDifference_->setPlaceholderText(
+        QStringLiteral("16 hex digits; empty: the likeliest column"));
+    walkRow->addWidget(showWalk_);
+    walkRow->addWidget(NamingLabel(QStringLiteral("输入差分 input difference"), walkDifference_));
+    walkRow->addWidget(walkDifference_, 1);
+    layout->addLayout(walkRow);
+    walkSummary_ = WrappingLabel();
+    walkSummary_->setObjectName(QStringLiteral("walkSummary"));
+    walkSummary_->hide();
+    layout->addWidget(walkSummary_);
+
     connect(previous_, &QPushButton::clicked, this,
             [this] { session_.SetStep(session_.Step() - 1); });
     connect(next_, &QPushButton::clicked, this, [this] { session_.SetStep(session_.Step() + 1); });
@@ -83,6 +133,12 @@ RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, 
         session_.SelectBit(state, bit);
     });
     connect(clear, &QPushButton::clicked, &session_, &LabSession::ClearSelection);
+    connect(showWalk_, &QCheckBox::toggled, this, [this] { Refresh(); });
+    connect(walkDifference_, &QLineEdit::editingFinished, this, [this] {
+        walk_.reset();
+        Refresh();
+    });
+    connect(&session_, &LabSession::KeyChanged, this, [this] { walk_.reset(); });
     RefreshOn(&LabSession::TraceChanged);
     RefreshOn(&LabSession::SelectionChanged);
     RefreshOn(&LabSession::StepChanged);
@@ -100,8 +156,71 @@ void RoundsView::Refresh() {
     next_->setEnabled(step < states - 1);
     stepLabel_->setText(QStringLiteral("步 step %1 / %2").arg(step).arg(states - 1));
     stepGrid_->SetGrid(session_.Grids()[static_cast<std::size_t>(step)]);
-    strip_->SetGrids(session_.Grids(), step);
+    std::vector<StateGrid> grids = session_.Grids();
+    ShowWalk(grids);
+    strip_->SetGrids(grids, step);
     stepInfo_->setText(StepText());
+}
+
+const DifferentialWalk* RoundsView::Walk() {
+    const BlockTrace& trace = session_.Trace();
+    if (!showWalk_->isChecked() || trace.direction != TraceDirection::Encrypt) {
+        return nullptr;
+    }
+    const int rounds = static_cast<int>(
+        std::count_if(trace.steps.begin(), trace.steps.end(),
+                      [](const TraceStep& s) { return s.layer == TraceLayer::Substitute; }));
+    if (rounds < 1) {
+        return nullptr;
+    }
+    if (!walk_ || static_cast<int>(walk_->rounds.size()) != rounds) {
+        const KeyTables& key = session_.Key().Tables();
+        std::uint64_t difference = 0;
+        if (const auto block = ParseBlockHex(walkDifference_->text().trimmed().toStdString())) {
+            difference = BlockWord(*block);
+        }
+        if (difference == 0) {
+            difference = LikeliestColumnDifference(DifferenceTable(KeyByteSubstitution(key)));
+        }
+        walk_ = WalkDifference(key, difference, rounds, WalkPairs);
+    }
+    return &*walk_;
+}
+
+void RoundsView::ShowWalk(std::vector<StateGrid>& grids) {
+    const DifferentialWalk* walk = Walk();
+    walkSummary_->setVisible(showWalk_->isChecked());
+    if (walk == nullptr) {
+        walkSummary_->setText(
+            showWalk_->isChecked()
+                ? QStringLiteral("差分只沿加密走 (the difference walks the encryption only).")
+                : QString());
+        return;
+    }
+    const std::vector<TraceStep>& steps = session_.Trace().steps;
+    for (std::size_t s = 0; s < grids.size() && s < steps.size(); ++s) {
+        grids[s].lit = TrailDifferenceAt(*walk, steps[s]);
+        grids[s].showDifference = true;
+    }
+    QString note;
+    const QString typed = walkDifference_->text().trimmed();
+    if (!typed.isEmpty() && !ParseBlockHex(typed.toStdString())) {
+        note = QStringLiteral(
+            "须为 16 位十六进制数字 (16 hex digits); the likeliest column instead. ");
+    }
+    QStringList rounds;
+    for (const DifferentialRound& r : walk->rounds) {
+        rounds << QStringLiteral("%1: %2 / %3")
+                      .arg(r.round)
+                      .arg(r.predicted, 0, 'g', 3)
+                      .arg(r.measured, 0, 'g', 3);
+    }
+    walkSummary_->setText(
+        note +
+        QStringLiteral("差分 %1 → %2. 轮 round: 预测 predicted / 实测 measured (%3 pairs): %4")
+            .arg(WordHex(walk->inputDifference), WordHex(walk->rounds.back().outputDifference))
+            .arg(WalkPairs)
+            .arg(rounds.join(QStringLiteral("; "))));
 }
 
 // What the step on show holds, and what the chosen bit has to do with it.

@@ -7,8 +7,10 @@
 #include <sys/mount.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -24,6 +26,7 @@
 
 #include "analysis/bit_influence.h"
 #include "analysis/block_bits.h"
+#include "analysis/differential_walk.h"
 #include "analysis/network_view.h"
 #include "cipher/cipher.h"
 #include "lab/avalanche_view.h"
@@ -108,6 +111,7 @@ class LabViewsTest : public QObject {
     void runnerCancelsReportsAndJoins();
     void viewsDrawOnlyWhenShown();
     void roundsViewWalksTheSession();
+    void roundsViewMarksTheDifferentialTrail();
     void networkViewShowsTheStepsColumn_data();
     void networkViewShowsTheStepsColumn();
     void permutationViewFollowsTheChosenBit();
@@ -319,6 +323,65 @@ void LabViewsTest::roundsViewWalksTheSession() {
     QCOMPARE(session->SelectedState(), 3);
     QCOMPARE(session->SelectedBit(), 27);
     QCOMPARE(large->Grid().chosen, std::uint64_t{1} << 27);
+}
+
+// With 差分 difference on, each state of the strip lights exactly the trail's difference there, as
+// the walk model follows it; off, the strip shows the session's grids again.
+void LabViewsTest::roundsViewMarksTheDifferentialTrail() {
+    auto session = NewSession();
+    RoundsView view(*session);
+    Show(view);
+    session->SetIndex(5);  // 10 rounds
+    session->SelectBit(3, 27);
+    auto* toggle = Find<QCheckBox>(view, QStringLiteral("showWalk"));
+    auto* typed = Find<QLineEdit>(view, QStringLiteral("walkDifference"));
+    auto* summary = Find<QLabel>(view, QStringLiteral("walkSummary"));
+    auto* strip = Find<GridStrip>(view, QString());
+    const KeyTables& key = session->Key().Tables();
+    const auto expect = [&](std::uint64_t difference) {
+        const DifferentialWalk walk = WalkDifference(key, difference, 10, 0);
+        QCOMPARE(strip->Count(), 20);
+        for (int s = 0; s < strip->Count(); ++s) {
+            const std::uint64_t want =
+                s == 0       ? walk.inputDifference
+                : s % 2 == 1 ? walk.rounds[static_cast<std::size_t>(s / 2)].outputDifference
+                             : walk.rounds[static_cast<std::size_t>(s / 2)].inputDifference;
+            QVERIFY2(strip->Grid(s)->Grid().lit == want,
+                     qPrintable(QStringLiteral("state %1").arg(s)));
+            QVERIFY(strip->Grid(s)->Grid().showDifference);
+        }
+        QVERIFY(summary->isVisible());
+        QVERIFY(summary->text().contains(QString::fromStdString(BlockHex(WordBlock(difference)))));
+    };
+
+    toggle->setChecked(true);
+    expect(LikeliestColumnDifference(DifferenceTable(KeyByteSubstitution(key))));
+    // A typed difference of two columns; then text that is no difference falls back, saying so.
+    const std::uint64_t two = 0x0000000000000300;
+    typed->setText(QString::fromStdString(BlockHex(WordBlock(two))));
+    emit typed->editingFinished();
+    expect(two);
+    typed->setText(QStringLiteral("xyz"));
+    emit typed->editingFinished();
+    expect(LikeliestColumnDifference(DifferenceTable(KeyByteSubstitution(key))));
+    QVERIFY(summary->text().contains(QStringLiteral("16 hex digits")));
+
+    // Decrypting, the trail does not apply: nothing is marked.
+    session->SetDirection(TraceDirection::Decrypt);
+    for (int s = 0; s < strip->Count(); ++s) {
+        QCOMPARE(strip->Grid(s)->Grid().lit, session->Grids()[static_cast<std::size_t>(s)].lit);
+    }
+    session->SetDirection(TraceDirection::Encrypt);
+
+    toggle->setChecked(false);
+    QVERIFY(!summary->isVisible());
+    for (int s = 0; s < strip->Count(); ++s) {
+        const StateGrid& shown = strip->Grid(s)->Grid();
+        const StateGrid& own = session->Grids()[static_cast<std::size_t>(s)];
+        QCOMPARE(shown.lit, own.lit);
+        QCOMPARE(shown.showDifference, own.showDifference);
+        QCOMPARE(shown.chosen, own.chosen);
+    }
 }
 
 void LabViewsTest::networkViewShowsTheStepsColumn_data() {
