@@ -85,6 +85,7 @@ RoundsView::RoundsView(LabSession& session, QWidget* parent) : LabView(session, 
          QStringLiteral(
              "选中位依赖的 (之前) / 影响的 (之后) depends on (before) / reaches (after)")},
         {ColourLegend::Chosen, QStringLiteral("选中 chosen")},
+        {ColourLegend::Difference, QStringLiteral("差分 trail difference")},
     }));
     legend->addStretch();
     layout->addLayout(legend);

@@ -4,6 +4,7 @@
 // PNG with QWidget::grab. Run by scripts/lab-screenshots under Xvfb.
 //   jiami-lab-screenshots OUTPUT_DIR
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -72,6 +73,11 @@ int main(int argc, char* argv[]) {
     Click(strip, strip->CellRect(19).center());
     views->setCurrentIndex(0);
     bool ok = Save(window, out.filePath(QStringLiteral("lab-rounds.png")));
+    // The same strip with the likeliest trail's difference marked.
+    auto* walk = window.findChild<QCheckBox*>(QStringLiteral("showWalk"));
+    walk->setChecked(true);
+    ok = Save(window, out.filePath(QStringLiteral("lab-rounds-difference.png"))) && ok;
+    walk->setChecked(false);
 
     views->setCurrentIndex(1);
     window.findChild<QSpinBox*>(QStringLiteral("column"))->setValue(2);
