@@ -229,12 +229,13 @@ const std::vector<Command> Commands = {
      "nothing of the plaintext is known but that it is text (GBK, UTF-8 or ASCII):\n"
      "each seed is scored on how its decryption reads, and the best keys are\n"
      "ranked. With --tables, no seed is searched: --print-chosen writes chosen\n"
-     "plaintext to encrypt (with encrypt, or typed into the window), and --tables\n"
-     "CHOSEN CIPHER reads the S-box, the bit permutation and the schedule off it and\n"
-     "its ciphertext, which needs a class of one round and one of two. Ctrl-C stops\n"
-     "a search and prints the command that searches the rest. Exit status 0 when a\n"
-     "key fits (or the tables were read whole), 1 when none does. The key is not\n"
-     "read from the settings; what crack prints is what it found in the files given.",
+     "plaintext for jiami-cli encrypt (it holds every byte value, which the window\n"
+     "cannot take), and --tables CHOSEN CIPHER reads the S-box, the bit permutation\n"
+     "and the schedule off it and its ciphertext, which needs a class of one round\n"
+     "and one of two. Ctrl-C stops a search and prints the command that searches\n"
+     "the rest. Exit status 0 when a key fits (or the tables were read whole), 1\n"
+     "when none does. The key is not read from the settings; what crack prints is\n"
+     "what it found in the files given.",
      {"KNOWN", "CIPHER"},
      0,
      {"demo", "offset", "seeds", "positions", "part", "write-settings", "json", "quiet", "threads",
