@@ -13,6 +13,7 @@
 #include "analysis/weaknesses.h"
 #include "lab/lab_accessibility.h"
 #include "lab/lab_widgets.h"
+#include "lab/sbox_tables_view.h"
 
 namespace jiami {
 
@@ -20,7 +21,6 @@ namespace {
 
 // Pairs encrypted at each round count: a spread of a few thousandths, drawn at once.
 constexpr std::uint64_t LabPairs = 1 << 16;
-constexpr int LabRandomSamples = 200;
 
 QString Hex(std::uint64_t word) {
     return QString::fromStdString(BlockHex(WordBlock(word)));

@@ -11,21 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "lab/lab_text.h"
 #include "lab/lab_widgets.h"
 
 namespace jiami {
-
-namespace {
-
-// Random permutations sampled for the comparison: enough for a mean and a spread, few enough
-// to draw at once.
-constexpr int LabRandomSamples = 200;
-
-QString Hex(int v) {
-    return QStringLiteral("%1").arg(v, 2, 16, QLatin1Char('0'));
-}
-
-}  // namespace
 
 SboxTableMap::SboxTableMap(QWidget* parent)
     : QWidget(parent), image_(256, 256, QImage::Format_RGB32) {
@@ -204,11 +193,11 @@ void SboxTablesView::Describe() {
     picked_->setText(
         QStringLiteral("选中 picked: %1[%2][%3] = %4\n行 row a = %2: 最大 largest %1[%2][%5] = %6\n"
                        "列 column b = %3: 最大 largest %1[%7][%3] = %8")
-            .arg(name, Hex(row_), Hex(column_))
+            .arg(name, Hex2(row_), Hex2(column_))
             .arg(row[static_cast<std::size_t>(column_)])
-            .arg(Hex(rowBest))
+            .arg(Hex2(rowBest))
             .arg(row[static_cast<std::size_t>(rowBest)])
-            .arg(Hex(columnBest))
+            .arg(Hex2(columnBest))
             .arg(table[static_cast<std::size_t>(columnBest)][static_cast<std::size_t>(column_)]));
 }
 

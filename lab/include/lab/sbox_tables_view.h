@@ -15,6 +15,10 @@ class QLabel;
 
 namespace jiami {
 
+// Random permutations sampled for the comparison with the key's S-box, here and on the
+// weaknesses' figures: enough for a mean and a spread, few enough to draw at once.
+inline constexpr int LabRandomSamples = 200;
+
 // 256 x 256 cells: a difference table's counts from white to dark red, or a linear table's
 // biases red for positive and blue for negative; the picked row and column outlined.
 class SboxTableMap : public QWidget {
